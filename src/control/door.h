@@ -1,0 +1,42 @@
+#pragma once
+
+#include "control/game_state.h"
+#include "door/caller_info.h"
+#include "engine/food_bomb.h"
+#include "engine/player.h"
+#include "engine/random.h"
+#include "platform/platform.h"
+#include "sysop/time_check.h"
+#include "terminal/link.h"
+#include "world/flags.h"
+#include "world/items.h"
+#include "world/planes.h"
+
+namespace skarrow {
+
+// Everything one run of the program holds, passed to every operation. A test
+// builds a fresh door over a fake platform in one line: Door door{fake};
+struct Door {
+  explicit Door(Platform& p) : platform(p) {}
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  Platform& platform;
+  CallerInfo caller;
+  LinkSettings link;
+  Planes planes;
+  FlagNames flagNames;
+  FlagSet gameFlags = 0;
+  RoomItems items;
+  GameState game;
+  PlayerPede player;
+  FoodAndBomb foodBomb;
+  Random random;
+  TimeState time;
+  uint8_t sysopBarPage = 0;
+  // The 1-based line of the map file being handled while LoadMap runs, so a
+  // checker can tie each message to its line.
+  int mapLine = 0;
+};
+
+}  // namespace skarrow

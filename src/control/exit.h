@@ -1,0 +1,12 @@
+#pragma once
+
+namespace skarrow {
+
+struct Door;
+
+// The one way out of the program: releases the room records, switches the
+// carrier watchdog off, says "Returning you to the BBS..." in a door mode,
+// drains and releases the link and ends through the platform with exit code 0.
+[[noreturn]] void ExitDoor(Door& door);
+
+}  // namespace skarrow

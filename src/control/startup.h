@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skarrow {
+
+struct Door;
+
+// Start-up: the banner, the command line and door mode, the caller's data,
+// the link, the parameters file. Returns when the title menu can begin; every
+// failure ends in the exit routine. `args` excludes the program name.
+void Startup(Door& door, const std::vector<std::string>& args);
+// The usage screen with `firstLine` above it and its 30-second countdown.
+[[noreturn]] void ShowUsage(Door& door, const std::string& firstLine);
+
+}  // namespace skarrow

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace skarrow {
+
+// Door modes, held as the one-character code of the first argument.
+// 0 means that no mode has been chosen yet.
+enum DoorMode : char {
+  kNoMode = 0,
+  kGeneric = 'G',
+  kStandard = 'S',
+  kLocal = 'L',
+  kWwiv = '4',
+  kDoorSys = 'D',
+  kOpus = 'O',
+  kPcBoard = 'P',
+  kCmdLine = 'C',
+};
+
+inline constexpr std::size_t kNameLimit = 42;
+inline constexpr std::size_t kDropPathLimit = 39;
+
+// What the program keeps of the caller, filled at start-up.
+struct CallerInfo {
+  std::string name;              // at most kNameLimit characters
+  uint8_t comPort = 0;           // 0: local operation; n: COMn
+  uint16_t baud = 0;
+  int16_t minutesLeft = 240;
+  bool lineFeeds = false;        // send LF after each CR to the caller
+  char doorMode = kNoMode;
+  int16_t node = 0;
+  std::string dropPath = ".\\";  // always ends in a backslash
+  bool diagnostics = false;      // option /D
+};
+
+}  // namespace skarrow

@@ -1,0 +1,15 @@
+#include <string>
+#include <vector>
+
+#include "control/door.h"
+#include "control/game.h"
+#include "control/startup.h"
+#include "platform/posix/posix_platform.h"
+
+int main(int argc, char** argv) {
+  skarrow::PosixPlatform platform;
+  skarrow::Door door{platform};
+  std::vector<std::string> args(argv + 1, argv + argc);
+  skarrow::Startup(door, args);
+  skarrow::RunTitleMenu(door);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace skarrow {
+
+// How a file is shared with the other copies of the program while it is open.
+// DenyWrite and Exclusive are advisory locks that every copy honours.
+enum class Share { DenyNone, DenyWrite, Exclusive };
+
+enum class OpenStatus {
+  Ok,
+  Held,     // another copy of the program holds a lock that conflicts
+  Missing,  // the file does not exist
+  Failed,   // any other failure; the error number says which
+};
+
+// A file opened for reading. Get() hands out the raw bytes; the text-mode
+// reader in text_reader.h does the DOS translation on top of it.
+// Closing the file (destroying the object) releases its lock.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // The next byte, or -1 at the end of the file.
+  virtual int Get() = 0;
+};
+
+// The INT 14h function numbers of the serial services.
+inline constexpr uint8_t kInt14Send = 0x01;
+inline constexpr uint8_t kInt14Receive = 0x02;
+inline constexpr uint8_t kInt14Status = 0x03;
+inline constexpr uint8_t kInt14Init = 0x04;
+inline constexpr uint8_t kInt14Release = 0x05;
+inline constexpr uint8_t kInt14Drain = 0x08;
+inline constexpr uint8_t kInt14FlowControl = 0x0F;
+inline constexpr uint8_t kInt14Watchdog = 0x14;
+inline constexpr uint16_t kFossilSignature = 0x1954;
+// Bits of the status word (function 03h).
+inline constexpr uint16_t kStatusDataReady = 0x0100;
+inline constexpr uint16_t kStatusClearToSend = 0x0010;
+inline constexpr uint16_t kStatusCarrier = 0x0080;
+
+// The one seam between the program and the operating system. Everything that
+// reads the clock, waits, touches a file, the console, the caller's line or the
+// process goes through it; tests hand in a fake.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ---- local console (the sysop's screen and keyboard) ----
+  // Writes bytes to the local screen at once; "\n" reaches a terminal as CR LF
+  // and CP437 bytes are shown as their glyphs on a UTF-8 terminal. Discarded
+  // when there is no local console.
+  virtual void WriteLocal(std::string_view bytes) = 0;
+  // True when a key code is waiting on the local keyboard. Never blocks.
+  virtual bool LocalKeyWaiting() = 0;
+  // Takes the next key code in the PC convention: an ordinary key is its code,
+  // an extended key is 0 followed by its scan code (both readable at once).
+  // Returns 0 when nothing is waiting.
+  virtual uint8_t ReadLocalKey() = 0;
+
+  // ---- clock and waiting ----
+  // Wall-clock time in whole seconds.
+  virtual int32_t Now() = 0;
+  // Sleeps (never spins) for the given milliseconds. May end early when a
+  // hang-up signal arrives.
+  virtual void SleepMs(int milliseconds) = 0;
+  // The wait of a polling loop that found nothing: returns when input arrives
+  // on the keyboard or the caller's line, the line hangs up, or the next clock
+  // second begins.
+  virtual void IdleWait() = 0;
+  // True once SIGHUP or SIGTERM (or SIGINT) has arrived: counts as a carrier loss.
+  virtual bool HangupPending() = 0;
+
+  // ---- the caller's line: INT 14h-style serial services ----
+  virtual uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) = 0;
+
+  // ---- files ----
+  // Names are the program's own: a backslash is a directory separator, and when
+  // the exact name does not exist a case-insensitive match in the same
+  // directory is used. `error` receives errno on failure (2 for a missing file).
+  virtual OpenStatus OpenRead(const std::string& name, Share share,
+                              std::unique_ptr<InputFile>& file, int& error) = 0;
+  // Creates the file when it does not exist, or finds it empty, and then
+  // writes `content` to it, all under an exclusive lock. Ok when the file exists
+  // afterwards (whoever created it), Held when another copy holds it.
+  virtual OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
+                                     int& error) = 0;
+  // Replaces the file by a new one with `content`: written to a temporary file
+  // in the same directory, flushed to disk and renamed over the name, so the
+  // old or the new content is always whole. The caller holds the exclusive
+  // lock of the old file (from OpenRead) while it calls this. False, with
+  // `error`, when nothing could be written; the old file is then unchanged.
+  virtual bool ReplaceFile(const std::string& name, std::string_view content, int& error) = 0;
+
+  // ---- the process ----
+  // Ends the program with the exit code, restoring the terminal. Never returns.
+  [[noreturn]] virtual void Terminate(int code) = 0;
+};
+
+}  // namespace skarrow

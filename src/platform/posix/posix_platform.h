@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace skarrow {
+
+// The real platform on Linux. Console: standard input/output (raw mode on a
+// terminal, restored on every way out). Files: POSIX with open-file-description
+// locks. The caller's line is not connected yet: with COM port 0 nothing
+// touches it.
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  // Console and signals; implemented in posix_console.cpp.
+  void WriteLocal(std::string_view bytes) override;
+  bool LocalKeyWaiting() override;
+  uint8_t ReadLocalKey() override;
+  bool HangupPending() override;
+  [[noreturn]] void Terminate(int code) override;
+
+  // Clock; implemented in posix_clock.cpp.
+  int32_t Now() override;
+  void SleepMs(int milliseconds) override;
+  void IdleWait() override;
+
+  // Serial services; implemented in posix_serial.cpp.
+  uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
+
+  // Files; implemented in posix_files.cpp.
+  OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                      int& error) override;
+  OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override;
+  bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+
+  // The state of the console side, kept out of this header.
+  struct Console;
+
+ private:
+  std::unique_ptr<Console> console_;
+};
+
+// Maps a program file name to a Linux path: backslashes become slashes, and
+// when the exact name does not exist a case-insensitive match in the same
+// directory is used. Implemented in posix_files.cpp.
+std::string ResolvePath(const std::string& name);
+
+}  // namespace skarrow

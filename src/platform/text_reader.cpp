@@ -1,0 +1,59 @@
+#include "platform/text_reader.h"
+
+namespace skarrow {
+
+int TextReader::Raw() {
+  if (rawPending_ != -2) {
+    int c = rawPending_;
+    rawPending_ = -2;
+    return c;
+  }
+  return file_.Get();
+}
+
+int TextReader::Translate() {
+  if (ended_) return -1;
+  int c = Raw();
+  if (c == 13) {
+    int next = Raw();
+    if (next == 10) return 10;
+    rawPending_ = next;
+    return 13;
+  }
+  if (c == 26 || c < 0) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+int TextReader::Peek() {
+  if (peeked_ == -2) peeked_ = Translate();
+  return peeked_;
+}
+
+int TextReader::Get() {
+  int c = Peek();
+  if (c >= 0) peeked_ = -2;
+  return c;
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t limit) {
+  line.clear();
+  bool any = false;
+  while (line.size() < limit) {
+    int c = Get();
+    if (c < 0) return any;
+    any = true;
+    line.push_back(static_cast<char>(c));
+    if (c == 10) return true;
+  }
+  if (Peek() == 10) {
+    Get();
+    line.push_back('\n');
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace skarrow

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace skarrow {
+
+struct Door;
+
+// True in local mode; otherwise the carrier-detect bit. A hang-up signal
+// counts as a lost carrier in every mode.
+bool CarrierPresent(Door& door);
+// The data-ready bit of the link status; asked only with a COM port in use.
+bool RemoteByteWaiting(Door& door);
+// Runs CheckTime, then tells whether a key waits on either keyboard.
+bool KeyWaiting(Door& door);
+// The central read-key routine. 0 means nothing for the caller (a sysop
+// function key was handled, or another extended key). Ends the program when
+// the carrier is lost or a time limit strikes. Waits without spinning.
+uint8_t ReadKey(Door& door);
+// One-line entry with echo at (column, row). Returns the text, empty after ESC.
+std::string InputLine(Door& door, int maxLength, int column, int row);
+// Waits for Y, N or Enter; true for yes.
+bool AskYesNo(Door& door);
+
+}  // namespace skarrow

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace skarrow {
+
+struct Door;
+
+// A text to both screens: locally first, then byte by byte to the caller
+// (a newline goes out as CR, plus LF with the caller's line-feed flag).
+void SendBoth(Door& door, std::string_view text);
+// The remote half of SendBoth alone; nothing in local mode.
+void SendRemote(Door& door, std::string_view text);
+// One character to both screens: 8 and 255 erase, 10 and 13 start a new line.
+void SendCharBoth(Door& door, uint8_t character);
+// Text for the sysop's eyes only.
+void SendLocal(Door& door, std::string_view text);
+
+// snprintf into a std::string, for the program's printf formats.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace skarrow

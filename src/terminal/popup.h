@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace skarrow {
+
+struct Door;
+
+// A one-line framed message at (column, row), kept on the screen for
+// `seconds` (> 0) or until a key (<= 0), then taken down. "@N" is the caller's
+// name. Returns the closing key, or 0 after a timed wait.
+uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view message);
+// Shows a text file page by page with "More.." between pages. Returns the key
+// that cut the listing short, or 0.
+uint8_t ShowTextFile(Door& door, const std::string& name);
+
+}  // namespace skarrow

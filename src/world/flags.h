@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace skarrow {
+
+struct Door;
+class TextReader;
+
+using FlagSet = uint32_t;
+
+struct FlagCondition {
+  FlagSet mustSet = 0;
+  FlagSet mustClear = 0;
+};
+
+struct FlagChange {
+  FlagSet set = 0;
+  FlagSet clear = 0;
+  FlagSet toggle = 0;
+};
+
+inline constexpr std::size_t kMaxFlagNames = 32;
+
+// Flag names from the parameters file; the k-th name (from 1) is flag k.
+struct FlagNames {
+  std::array<std::string, kMaxFlagNames> names;
+  std::size_t count = 0;
+};
+
+// Reads ".\PEDEPARM.TXT" into the flag names. False when it could not be read
+// (after its message and a 2-second pause).
+bool ReadParameters(Door& door);
+// The 1-based number of the flag named `name` (any case), or 0 after the
+// "**Uknown flag" message on the local screen.
+int FlagBit(Door& door, std::string_view name);
+// Reads one line of at most `limit` characters (the line feed kept, not
+// counted). False at the end of the file.
+bool ReadLine(TextReader& reader, std::string& line, std::size_t limit);
+// Drops a final line feed, skips leading separators, moves the next token from
+// the front of `line` into `token` and returns its length (0: no token).
+std::size_t NextToken(std::string& line, std::string& token, char separator);
+// Splits a '|' list: plain names into `first`, '!'/'~' names into `second`,
+// '^' names into `third`.
+void ParseFlagList(Door& door, std::string_view list, FlagSet& first, FlagSet& second,
+                   FlagSet& third);
+FlagCondition ParseCondition(Door& door, std::string_view list);
+FlagChange ParseChange(Door& door, std::string_view list);
+bool ConditionHolds(const Door& door, const FlagCondition& condition);
+void ApplyChange(Door& door, const FlagChange& change);
+
+}  // namespace skarrow

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace skarrow {
+
+struct Door;
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr int kPlaneSize = kColumns * kRows;
+
+using Plane = std::array<uint8_t, kPlaneSize>;
+
+// The three 80 x 25 character planes, row-major, cell (x, y) at y * 80 + x.
+struct Planes {
+  Plane display;  // what each cell should show; never holds 0
+  Plane shadow;   // what the terminal shows as far as we know; 0 = unknown
+  Plane map;      // the room's hidden tags
+  bool inverseTopRow = false;  // Redraw shows row 0 in reverse video
+
+  Planes() {
+    display.fill(' ');
+    shadow.fill(' ');
+    map.fill(0);
+  }
+};
+
+// MapPlane values with a meaning of their own.
+inline constexpr uint8_t kVoid = 0;
+inline constexpr uint8_t kFloor = ' ';
+inline constexpr uint8_t kSolid = '#';
+inline constexpr uint8_t kTrailMark = 6;
+
+inline constexpr bool InPlane(int x, int y) {
+  return x >= 0 && x < kColumns && y >= 0 && y < kRows;
+}
+inline constexpr int CellIndex(int x, int y) { return y * kColumns + x; }
+
+// Cell readers: outside the plane the display reads as '#' (a wall, so
+// nothing walks there) and the map as void.
+uint8_t DisplayAt(const Door& door, int x, int y);
+uint8_t MapAt(const Door& door, int x, int y);
+
+// DisplayPlane cell := character. Ignored when x <= 0 and y <= 0 both hold
+// ((0, 0) stands for no position) and outside the plane. A 0 is never stored.
+void PutDisplay(Door& door, uint8_t character, int x, int y);
+// The same for the MapPlane.
+void PutMap(Door& door, uint8_t character, int x, int y);
+// Copies the text into consecutive DisplayPlane cells from (x, y) on, running
+// on into the next row past column 79; whatever would pass the end of the
+// plane is dropped.
+void PutText(Door& door, std::string_view text, int x, int y);
+// "\x1b[2J" to both screens, then Display and Shadow all spaces.
+void ClearScreen(Door& door);
+// Shadow cells of the rectangle (both bounds inclusive, clipped to the plane)
+// := 0, so the next Redraw sends them.
+void Invalidate(Door& door, int x0, int y0, int x1, int y1);
+// Sends every cell of rows 0-23, columns 0-78 where Display and Shadow differ.
+void Redraw(Door& door);
+// "\x1b[2J" to both screens, Shadow all spaces, Redraw: the repaint after the
+// terminal was disturbed.
+void RepaintScreen(Door& door);
+
+}  // namespace skarrow

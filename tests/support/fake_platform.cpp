@@ -1,0 +1,206 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace skarrow {
+
+namespace {
+
+class StringFile : public InputFile {
+ public:
+  explicit StringFile(std::string content) : content_(std::move(content)) {}
+  int Get() override {
+    if (pos_ >= content_.size()) return -1;
+    return static_cast<unsigned char>(content_[pos_++]);
+  }
+
+ private:
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+// The clock starts at a plausible wall-clock second, on a second boundary.
+FakePlatform::FakePlatform() : nowMs(1'700'000'000LL * 1000) {}
+
+void FakePlatform::FeedKeys(std::string_view codes) {
+  for (char c : codes) keys.push_back({nowMs, static_cast<uint8_t>(c)});
+}
+
+void FakePlatform::FeedKeysAt(int32_t atSecond, std::string_view codes) {
+  for (char c : codes) keys.push_back({static_cast<int64_t>(atSecond) * 1000, static_cast<uint8_t>(c)});
+}
+
+void FakePlatform::FeedFunctionKey(int n) {
+  keys.push_back({nowMs, 0});
+  keys.push_back({nowMs, static_cast<uint8_t>(58 + n)});
+}
+
+void FakePlatform::FeedRemote(std::string_view bytes) {
+  for (char c : bytes) remoteInput.push_back({nowMs, static_cast<uint8_t>(c)});
+}
+
+void FakePlatform::WriteLocal(std::string_view bytes) {
+  if (consolePresent) local.append(bytes);
+}
+
+bool FakePlatform::LocalKeyWaiting() { return consolePresent && !keys.empty() && keys.front().atMs <= nowMs; }
+
+uint8_t FakePlatform::ReadLocalKey() {
+  if (!LocalKeyWaiting()) return 0;
+  uint8_t code = keys.front().code;
+  keys.pop_front();
+  // The scan code after a 0 is waiting at once, whatever time it was queued for.
+  if (code == 0 && !keys.empty()) keys.front().atMs = std::min(keys.front().atMs, nowMs);
+  return code;
+}
+
+int32_t FakePlatform::Now() { return Seconds(); }
+
+void FakePlatform::SleepMs(int milliseconds) {
+  sleeps.push_back(milliseconds);
+  if (milliseconds > 0) nowMs += milliseconds;
+}
+
+bool FakePlatform::RemoteWaiting() const { return !remoteInput.empty() && remoteInput.front().atMs <= nowMs; }
+
+void FakePlatform::IdleWait() {
+  ++idleWaits;
+  int64_t next = (nowMs / 1000 + 1) * 1000;
+  if (!keys.empty() && keys.front().atMs > nowMs) next = std::min(next, keys.front().atMs);
+  if (!remoteInput.empty() && remoteInput.front().atMs > nowMs) next = std::min(next, remoteInput.front().atMs);
+  if (LocalKeyWaiting() || RemoteWaiting() || hangup) return;
+  nowMs = next;
+}
+
+bool FakePlatform::HangupPending() { return hangup; }
+
+uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
+  int14Calls.push_back({function, al, port});
+  switch (function) {
+    case kInt14Send:
+      remote.push_back(static_cast<char>(al));
+      return 0x6000;
+    case kInt14Receive:
+      if (RemoteWaiting()) {
+        uint8_t b = remoteInput.front().byte;
+        remoteInput.pop_front();
+        return b;
+      }
+      return 0x8000;  // time-out
+    case kInt14Status: {
+      if (onStatus) onStatus(*this);
+      uint16_t status = 0x6000;
+      if (RemoteWaiting()) status |= kStatusDataReady;
+      if (carrier) status |= kStatusCarrier;
+      if (clearToSend) status |= kStatusClearToSend;
+      return status;
+    }
+    case kInt14Init:
+      return initAnswer;
+    default:
+      return 0;
+  }
+}
+
+std::string FakePlatform::Normalise(const std::string& name) {
+  std::string n = name;
+  std::replace(n.begin(), n.end(), '\\', '/');
+  while (n.rfind("./", 0) == 0) n.erase(0, 2);
+  return n;
+}
+
+void FakePlatform::AddFile(const std::string& name, std::string content) { files[Normalise(name)] = std::move(content); }
+
+std::map<std::string, std::string>::iterator FakePlatform::Find(const std::string& name) {
+  std::string n = Normalise(name);
+  auto it = files.find(n);
+  if (it != files.end()) return it;
+  std::string lower = Lower(n);
+  for (auto i = files.begin(); i != files.end(); ++i) {
+    if (Lower(i->first) == lower) return i;
+  }
+  return files.end();
+}
+
+std::optional<std::string> FakePlatform::File(const std::string& name) const {
+  auto self = const_cast<FakePlatform*>(this);
+  auto it = self->Find(name);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+OpenStatus FakePlatform::OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                                  int& error) {
+  ++opens;
+  std::string n = Normalise(name);
+  auto fail = failWith.find(n);
+  if (fail != failWith.end()) {
+    error = fail->second;
+    return OpenStatus::Failed;
+  }
+  auto held = holdFor.find(n);
+  if (share != Share::DenyNone && held != holdFor.end() && held->second > 0) {
+    --held->second;
+    error = 11;  // EAGAIN
+    return OpenStatus::Held;
+  }
+  auto it = Find(name);
+  if (it == files.end()) {
+    error = 2;
+    return OpenStatus::Missing;
+  }
+  file = std::make_unique<StringFile>(it->second);
+  error = 0;
+  return OpenStatus::Ok;
+}
+
+OpenStatus FakePlatform::CreateIfMissing(const std::string& name, std::string_view content, int& error) {
+  std::string n = Normalise(name);
+  auto held = holdFor.find(n);
+  if (held != holdFor.end() && held->second > 0) {
+    --held->second;
+    error = 11;
+    return OpenStatus::Held;
+  }
+  auto it = Find(name);
+  if (it != files.end() && !it->second.empty()) return OpenStatus::Ok;
+  if (refuseCreate != 0) {
+    error = refuseCreate;
+    return OpenStatus::Failed;
+  }
+  files[it != files.end() ? it->first : n] = std::string(content);
+  error = 0;
+  return OpenStatus::Ok;
+}
+
+bool FakePlatform::ReplaceFile(const std::string& name, std::string_view content, int& error) {
+  if (refuseReplace != 0) {
+    error = refuseReplace;
+    return false;
+  }
+  auto it = Find(name);
+  files[it != files.end() ? it->first : Normalise(name)] = std::string(content);
+  error = 0;
+  return true;
+}
+
+void FakePlatform::Terminate(int code) { throw ProgramExit{code}; }
+
+std::optional<ProgramExit> RunToExit(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramExit& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace skarrow

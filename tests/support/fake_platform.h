@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace skarrow {
+
+// What the fake's Terminate throws. Derives from nothing, so only a test that
+// expects it catches it.
+struct ProgramExit {
+  int code = 0;
+};
+
+// A platform for tests: recorded output, scripted keys at given fake times, a
+// manual clock that every wait advances at once, an in-memory serial peer that
+// records every INT 14h call, and in-memory files with knobs for failures.
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+
+  // ---- console ----
+  std::string local;             // everything written to the local screen
+  bool consolePresent = true;    // false: writes are discarded (caller on stdio)
+  struct Key {
+    int64_t atMs;
+    uint8_t code;
+  };
+  std::deque<Key> keys;
+  // Queues key codes that become available at the current fake time (or at
+  // `atSecond`, an absolute clock reading in whole seconds).
+  void FeedKeys(std::string_view codes);
+  void FeedKeysAt(int32_t atSecond, std::string_view codes);
+  // F1..F10 in the PC convention: 0 followed by scan code 58 + n.
+  void FeedFunctionKey(int n);
+
+  // ---- clock ----
+  int64_t nowMs;                 // the fake clock in milliseconds
+  std::vector<int> sleeps;       // every SleepMs, in milliseconds
+  int idleWaits = 0;
+  bool hangup = false;
+  int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
+
+  // ---- serial peer ----
+  struct Int14Call {
+    uint8_t function;
+    uint8_t al;
+    uint16_t port;
+  };
+  std::vector<Int14Call> int14Calls;
+  std::string remote;            // bytes sent with function 01h
+  struct RemoteByte {
+    int64_t atMs;
+    uint8_t byte;
+  };
+  std::deque<RemoteByte> remoteInput;
+  void FeedRemote(std::string_view bytes);
+  bool carrier = true;
+  bool clearToSend = true;
+  uint16_t initAnswer = kFossilSignature;
+  // Called for every status query, may change the knobs (e.g. drop the carrier).
+  std::function<void(FakePlatform&)> onStatus;
+
+  // ---- files ----
+  std::map<std::string, std::string> files;  // normalised name -> content
+  std::map<std::string, int> holdFor;        // next N opens find it held
+  std::map<std::string, int> failWith;       // opens fail with this errno
+  int refuseCreate = 0;                      // errno for CreateIfMissing, 0: allowed
+  int refuseReplace = 0;                     // errno for ReplaceFile, 0: allowed
+  int opens = 0;
+  static std::string Normalise(const std::string& name);
+  void AddFile(const std::string& name, std::string content);
+  std::optional<std::string> File(const std::string& name) const;
+
+  // ---- Platform ----
+  void WriteLocal(std::string_view bytes) override;
+  bool LocalKeyWaiting() override;
+  uint8_t ReadLocalKey() override;
+  int32_t Now() override;
+  void SleepMs(int milliseconds) override;
+  void IdleWait() override;
+  bool HangupPending() override;
+  uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
+  OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                      int& error) override;
+  OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
+                             int& error) override;
+  bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  [[noreturn]] void Terminate(int code) override;
+
+ private:
+  std::map<std::string, std::string>::iterator Find(const std::string& name);
+  bool RemoteWaiting() const;
+};
+
+// Runs `body`, which is expected to end the program. Returns the exit it
+// ended with, or nothing when it returned normally.
+std::optional<ProgramExit> RunToExit(const std::function<void()>& body);
+
+}  // namespace skarrow
