@@ -1,11 +1,114 @@
-// Placeholder until this part is written.
 #include "terminal/input.h"
+
+#include <cctype>
+
 #include "control/door.h"
+#include "control/exit.h"
+#include "sysop/sysop_bar.h"
+#include "sysop/time_check.h"
+#include "terminal/link.h"
+#include "terminal/output.h"
+
 namespace skarrow {
-bool CarrierPresent(Door&) { return true; }
-bool RemoteByteWaiting(Door&) { return false; }
-bool KeyWaiting(Door& d) { return d.platform.LocalKeyWaiting(); }
-uint8_t ReadKey(Door& d) { return d.platform.ReadLocalKey(); }
-std::string InputLine(Door&, int, int, int) { return {}; }
-bool AskYesNo(Door&) { return true; }
+
+namespace {
+
+constexpr uint8_t kFirstFunctionKey = 59;  // F1
+constexpr uint8_t kLastFunctionKey = 64;   // F6
+
+[[noreturn]] void CarrierLost(Door& door) {
+  SendBoth(door, "\x1b[2J");
+  SendLocal(door, Format("** Carrier lost on COM%d **\n", door.caller.comPort));
+  ExitDoor(door);
+}
+
+}  // namespace
+
+bool CarrierPresent(Door& door) {
+  // A hang-up signal ends the visit like a dropped carrier, in every mode.
+  if (door.platform.HangupPending()) return false;
+  if (door.caller.comPort == 0) return true;
+  return (link_status(door) & kStatusCarrier) != 0;
+}
+
+bool RemoteByteWaiting(Door& door) { return (link_status(door) & kStatusDataReady) != 0; }
+
+bool KeyWaiting(Door& door) {
+  CheckTime(door);
+  if (door.platform.LocalKeyWaiting()) return true;
+  return door.caller.comPort != 0 && RemoteByteWaiting(door);
+}
+
+uint8_t ReadKey(Door& door) {
+  for (;;) {
+    CheckTime(door);
+    if (!CarrierPresent(door)) CarrierLost(door);
+    if (door.platform.LocalKeyWaiting()) {
+      const uint8_t key = door.platform.ReadLocalKey();
+      if (key != 0) {
+        door.time.lastInputTime = door.time.currentTime;
+        return key;
+      }
+      if (door.platform.LocalKeyWaiting()) {
+        const uint8_t scan = door.platform.ReadLocalKey();
+        if (scan >= kFirstFunctionKey && scan <= kLastFunctionKey) HandleFunctionKey(door, scan);
+        return 0;
+      }
+      // A lone 0 is dropped and the pass goes on with the caller's line.
+    }
+    if (door.caller.comPort != 0 && RemoteByteWaiting(door)) {
+      door.time.lastInputTime = door.time.currentTime;
+      return link_receive(door);
+    }
+    // Nothing this pass: sleep until input, a hang-up or the next second.
+    door.platform.IdleWait();
+  }
+}
+
+std::string InputLine(Door& door, int maxLength, int column, int row) {
+  SendBoth(door, Format("\x1b[%d;%df", row + 1, column + 1));
+  std::string text;
+  for (;;) {
+    const uint8_t key = ReadKey(door);
+    const int count = static_cast<int>(text.size());
+    if (key == 8 || key == 255) {
+      if (count > 0) {
+        SendBoth(door, Format("\x1b[%d;%df\b \b", row + 1, column + count + 1));
+        text.pop_back();
+      } else {
+        SendCharBoth(door, 7);
+      }
+    } else if (key == 10 || key == 13) {
+      return text;
+    } else if (key == 27) {
+      return std::string();
+    } else if (count >= maxLength) {
+      SendCharBoth(door, 7);
+    } else if (key >= 32 && key <= 126) {
+      SendBoth(door, Format("\x1b[%d;%df%c", row + 1, column + count + 1, key));
+      text.push_back(static_cast<char>(key));
+    }
+  }
+}
+
+bool AskYesNo(Door& door) {
+  for (;;) {
+    if (!CarrierPresent(door)) {
+      SendBoth(door, "\x1b[2J");
+      ExitDoor(door);
+    }
+    uint8_t key = 0;
+    while (key == 0) key = ReadKey(door);
+    key = static_cast<uint8_t>(std::toupper(key));
+    if (key == 'Y') {
+      SendBoth(door, "Yes\n");
+      return true;
+    }
+    if (key == 'N' || key == 13) {
+      SendBoth(door, "No\n");
+      return false;
+    }
+  }
+}
+
 }  // namespace skarrow

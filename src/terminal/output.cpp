@@ -1,12 +1,78 @@
-// Placeholder until this part is written.
 #include "terminal/output.h"
+
 #include <cstdarg>
 #include <cstdio>
+
 #include "control/door.h"
+#include "terminal/link.h"
+
 namespace skarrow {
-void SendBoth(Door& d, std::string_view t) { d.platform.WriteLocal(t); }
-void SendRemote(Door&, std::string_view) {}
-void SendCharBoth(Door& d, uint8_t c) { char s[1] = {static_cast<char>(c)}; d.platform.WriteLocal(std::string_view(s, 1)); }
-void SendLocal(Door& d, std::string_view t) { d.platform.WriteLocal(t); }
-std::string Format(const char* format, ...) { char buf[512]; va_list ap; va_start(ap, format); std::vsnprintf(buf, sizeof buf, format, ap); va_end(ap); return buf; }
+
+namespace {
+
+void SendLineEnd(Door& door) {
+  link_send(door, 13);
+  if (door.caller.lineFeeds) link_send(door, 10);
+}
+
+}  // namespace
+
+void SendBoth(Door& door, std::string_view text) {
+  if (text.empty()) return;
+  door.platform.WriteLocal(text);
+  SendRemote(door, text);
+}
+
+void SendRemote(Door& door, std::string_view text) {
+  if (door.caller.comPort == 0) return;
+  for (char c : text) {
+    if (c == '\n') {
+      SendLineEnd(door);
+    } else {
+      link_send(door, static_cast<uint8_t>(c));
+    }
+  }
+}
+
+void SendCharBoth(Door& door, uint8_t character) {
+  if (character == 8 || character == 255) {
+    SendBoth(door, "\b \b");
+    return;
+  }
+  if (character == 10 || character == 13) {
+    door.platform.WriteLocal("\n");
+    if (door.caller.comPort != 0) SendLineEnd(door);
+    return;
+  }
+  const char c = static_cast<char>(character);
+  door.platform.WriteLocal(std::string_view(&c, 1));
+  if (door.caller.comPort != 0) link_send(door, character);
+}
+
+void SendLocal(Door& door, std::string_view text) { door.platform.WriteLocal(text); }
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  char small[256];
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  std::string result;
+  if (length < 0) {
+    va_end(again);
+    return result;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    result.assign(small, static_cast<std::size_t>(length));
+  } else {
+    result.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(result.data(), result.size(), format, again);
+    result.resize(static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return result;
+}
+
 }  // namespace skarrow

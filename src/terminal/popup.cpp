@@ -1,7 +1,125 @@
-// Placeholder until this part is written.
 #include "terminal/popup.h"
+
+#include <array>
+#include <memory>
+
 #include "control/door.h"
+#include "platform/text_reader.h"
+#include "sysop/sysop_bar.h"
+#include "terminal/input.h"
+#include "terminal/link.h"
+#include "terminal/output.h"
+#include "world/planes.h"
+
 namespace skarrow {
-uint8_t PopupBox(Door&, int, int, int, std::string_view) { return 0; }
-uint8_t ShowTextFile(Door&, const std::string&) { return 0; }
+
+namespace {
+
+constexpr std::size_t kBoxMessageLimit = 76;
+constexpr std::size_t kTextLineRead = 90;
+constexpr std::size_t kTextLineShown = 80;
+// A page holds 23 lines; "More.." then stands on row 23 by itself.
+constexpr int kPageLines = 23;
+
+std::string SubstituteName(const Door& door, std::string_view message) {
+  std::string out;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '@' && i + 1 < message.size() && (message[i + 1] == 'N' || message[i + 1] == 'n')) {
+      out += door.caller.name;
+      ++i;
+    } else {
+      out += message[i];
+    }
+  }
+  if (out.size() > kBoxMessageLimit) out.resize(kBoxMessageLimit);
+  return out;
+}
+
+uint8_t WaitForKey(Door& door) {
+  uint8_t key = 0;
+  while (key == 0) key = ReadKey(door);
+  return key;
+}
+
+}  // namespace
+
+uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view message) {
+  const std::string text = SubstituteName(door, message);
+  const int length = static_cast<int>(text.size());
+  const std::array<std::string, 3> lines = {
+      "," + std::string(text.size(), '-') + ".",
+      "|" + text + "|",
+      "`" + std::string(text.size(), '-') + "'",
+  };
+  if (column < 0) column = 0;
+  if (row < 1) row = 1;
+  if (column + length + 1 > 78) column = 77 - length;
+  if (row + 2 > 23) row = 21;
+
+  // Each box keeps its own copy of what lies under it, so a box opened while
+  // this one waits (a sysop key) restores its own area.
+  std::array<std::string, 3> saved;
+  for (int i = 0; i < 3; ++i) {
+    for (int c = 0; c < length + 2; ++c) saved[i] += static_cast<char>(DisplayAt(door, column + c, row + i));
+    PutText(door, lines[i], column, row + i);
+  }
+  Redraw(door);
+
+  uint8_t key = 0;
+  if (seconds > 0) {
+    door.platform.SleepMs(seconds * 1000);
+  } else {
+    key = WaitForKey(door);
+  }
+
+  for (int i = 0; i < 3; ++i) PutText(door, saved[i], column, row + i);
+  Redraw(door);
+  return key;
+}
+
+uint8_t ShowTextFile(Door& door, const std::string& name) {
+  std::unique_ptr<InputFile> file;
+  int error = 0;
+  if (door.platform.OpenRead(name, Share::DenyNone, file, error) != OpenStatus::Ok) {
+    SendLocal(door, Format("Error SF%d reading \"%s\"!", error, name.c_str()));
+    return 0;
+  }
+  TextReader reader(*file);
+  ClearScreen(door);
+  DrawSysopBar(door);
+
+  uint8_t result = 0;
+  int row = 0;
+  std::string line;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line, kTextLineRead);
+    std::string shown;
+    for (char c : line) {
+      if (c != '\r' && c != '\n') shown += c;
+    }
+    if (shown.size() > kTextLineShown) shown.resize(kTextLineShown);
+    PutText(door, shown, 0, row);
+    link_drain(door);
+    Redraw(door);
+    if (KeyWaiting(door)) {
+      const uint8_t key = ReadKey(door);
+      if (key != 0) {
+        result = key;
+        break;
+      }
+    }
+    ++row;
+    if (row >= kPageLines && !reader.AtEnd()) {
+      PutText(door, "More..", 0, 23);
+      Redraw(door);
+      WaitForKey(door);
+      ClearScreen(door);
+      // The clear took the sysop's bar with it; put it back for the new page.
+      DrawSysopBar(door);
+      row = 0;
+    }
+  }
+  return result;
+}
+
 }  // namespace skarrow

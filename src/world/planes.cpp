@@ -1,14 +1,118 @@
-// Placeholder until this part is written.
 #include "world/planes.h"
+
 #include "control/door.h"
+#include "terminal/link.h"
+#include "terminal/output.h"
+
 namespace skarrow {
-uint8_t DisplayAt(const Door& d, int x, int y) { return InPlane(x, y) ? d.planes.display[CellIndex(x, y)] : uint8_t{35}; }
-uint8_t MapAt(const Door& d, int x, int y) { return InPlane(x, y) ? d.planes.map[CellIndex(x, y)] : uint8_t{0}; }
-void PutDisplay(Door& d, uint8_t c, int x, int y) { if ((x <= 0 && y <= 0) || !InPlane(x, y) || c == 0) return; d.planes.display[CellIndex(x, y)] = c; }
-void PutMap(Door& d, uint8_t c, int x, int y) { if ((x <= 0 && y <= 0) || !InPlane(x, y)) return; d.planes.map[CellIndex(x, y)] = c; }
-void PutText(Door&, std::string_view, int, int) {}
-void ClearScreen(Door&) {}
-void Invalidate(Door&, int, int, int, int) {}
-void Redraw(Door&) {}
-void RepaintScreen(Door&) {}
+
+namespace {
+
+// (0, 0) and every position whose column and row are both 0 or less stand
+// for no position at all.
+bool NoPosition(int x, int y) { return x <= 0 && y <= 0; }
+
+constexpr int kSentColumns = 79;  // column 79 is never sent
+constexpr int kSentRows = 24;     // row 24 is never sent
+constexpr int kMaxGap = 6;        // unchanged cells re-sent instead of moving the cursor
+
+}  // namespace
+
+uint8_t DisplayAt(const Door& door, int x, int y) {
+  return InPlane(x, y) ? door.planes.display[CellIndex(x, y)] : uint8_t{'#'};
+}
+
+uint8_t MapAt(const Door& door, int x, int y) {
+  return InPlane(x, y) ? door.planes.map[CellIndex(x, y)] : kVoid;
+}
+
+void PutDisplay(Door& door, uint8_t character, int x, int y) {
+  if (NoPosition(x, y) || !InPlane(x, y)) return;
+  door.planes.display[CellIndex(x, y)] = character == 0 ? uint8_t{' '} : character;
+}
+
+void PutMap(Door& door, uint8_t character, int x, int y) {
+  if (NoPosition(x, y) || !InPlane(x, y)) return;
+  door.planes.map[CellIndex(x, y)] = character;
+}
+
+void PutText(Door& door, std::string_view text, int x, int y) {
+  // Past column 79 a text runs on into the next row; past the end of the
+  // plane (or before its start) it is dropped.
+  long index = static_cast<long>(y) * kColumns + x;
+  for (char c : text) {
+    if (index >= 0 && index < kPlaneSize) {
+      door.planes.display[static_cast<std::size_t>(index)] = c == 0 ? uint8_t{' '} : static_cast<uint8_t>(c);
+    }
+    ++index;
+  }
+}
+
+void ClearScreen(Door& door) {
+  SendBoth(door, "\x1b[2J");
+  door.planes.display.fill(' ');
+  door.planes.shadow.fill(' ');
+}
+
+void Invalidate(Door& door, int x0, int y0, int x1, int y1) {
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 > kColumns - 1) x1 = kColumns - 1;
+  if (y1 > kRows - 1) y1 = kRows - 1;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) door.planes.shadow[CellIndex(x, y)] = 0;
+  }
+}
+
+void Redraw(Door& door) {
+  link_drain(door);
+  Planes& p = door.planes;
+  bool reverse = false;
+  char run[kSentColumns];
+  char gap[kMaxGap];
+  for (int row = 0; row < kSentRows; ++row) {
+    int lastEnd = -80;
+    int column = 0;
+    const int base = row * kColumns;
+    while (column < kSentColumns) {
+      if (p.display[base + column] == p.shadow[base + column]) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      int length = 0;
+      while (column < kSentColumns && p.display[base + column] != p.shadow[base + column]) {
+        run[length++] = static_cast<char>(p.display[base + column]);
+        p.shadow[base + column] = p.display[base + column];
+        ++column;
+      }
+      if (start - lastEnd <= kMaxGap + 1) {
+        int gapLength = 0;
+        for (int c = lastEnd + 1; c < start; ++c) gap[gapLength++] = static_cast<char>(p.display[base + c]);
+        SendBoth(door, std::string_view(gap, static_cast<std::size_t>(gapLength)));
+      } else {
+        SendBoth(door, Format("\x1b[%d;%df", row + 1, start + 1));
+      }
+      if (row == 0 && p.inverseTopRow && !reverse) {
+        SendBoth(door, "\x1b[7m");
+        reverse = true;
+      } else if (row > 0 && reverse) {
+        SendBoth(door, "\x1b[0m");
+        reverse = false;
+      }
+      SendBoth(door, std::string_view(run, static_cast<std::size_t>(length)));
+      lastEnd = start + length - 1;
+    }
+  }
+  // A redraw that ended in the reverse status row leaves the terminal in
+  // normal video again, so later text is not drawn inverted.
+  if (reverse) SendBoth(door, "\x1b[0m");
+}
+
+void RepaintScreen(Door& door) {
+  SendBoth(door, "\x1b[2J");
+  door.planes.shadow.fill(' ');
+  Redraw(door);
+}
+
 }  // namespace skarrow
