@@ -1,0 +1,175 @@
+#include "terminal/input.h"
+
+#include <gtest/gtest.h>
+
+#include "control/door.h"
+#include "support/door_setup.h"
+#include "support/fake_platform.h"
+
+namespace skarrow {
+namespace {
+
+struct Input : ::testing::Test {
+  FakePlatform fake;
+  Door door{fake};
+  Input() {
+    door.caller.name = "Local user";
+    door.caller.doorMode = kLocal;
+    door.caller.lineFeeds = true;
+    StartClock(door);
+  }
+  void Remote() {
+    door.caller.comPort = 1;
+    door.caller.doorMode = kDoorSys;
+  }
+};
+
+TEST_F(Input, LocalKeyComesBeforeTheCallersByte) {
+  Remote();
+  fake.FeedRemote("r");
+  fake.FeedKeys("l");
+  EXPECT_EQ(ReadKey(door), 'l');
+  EXPECT_EQ(ReadKey(door), 'r');
+}
+
+TEST_F(Input, RemoteZeroAnd255AreReturnedAsTheyAre) {
+  Remote();
+  fake.FeedRemote(std::string("\0;\xff", 3));
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(ReadKey(door), ';');  // 0 then 59 from the caller is no sysop key
+  EXPECT_EQ(ReadKey(door), 255);
+  EXPECT_EQ(door.sysopBarPage, 0);
+}
+
+TEST_F(Input, FunctionKeysAreHandledAndReturnZero) {
+  fake.FeedFunctionKey(1);
+  fake.local.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(door.sysopBarPage, 1);
+  EXPECT_NE(fake.local.find("2of3"), std::string::npos);
+}
+
+TEST_F(Input, OtherExtendedKeysReturnZeroAndDoNothing) {
+  fake.FeedKeys(std::string("\0H\0D", 4));  // cursor up, F10
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(door.sysopBarPage, 0);
+  EXPECT_EQ(fake.local, "");
+}
+
+TEST_F(Input, FunctionKeysDoNotCountAsInput) {
+  fake.nowMs += 100'000;
+  fake.FeedFunctionKey(1);
+  ReadKey(door);
+  EXPECT_EQ(door.time.lastInputTime, fake.Seconds() - 100);
+  fake.FeedKeys("a");
+  ReadKey(door);
+  EXPECT_EQ(door.time.lastInputTime, fake.Seconds());
+}
+
+TEST_F(Input, LocalModeNeverConsultsTheLine) {
+  fake.FeedKeys("ab");
+  EXPECT_TRUE(KeyWaiting(door));
+  EXPECT_EQ(ReadKey(door), 'a');
+  EXPECT_TRUE(CarrierPresent(door));
+  EXPECT_TRUE(fake.int14Calls.empty());
+}
+
+TEST_F(Input, ReadKeyWaitsWithoutSpinning) {
+  fake.FeedKeysAt(fake.Seconds() + 5, "k");
+  EXPECT_EQ(ReadKey(door), 'k');
+  EXPECT_LE(fake.idleWaits, 6);
+}
+
+TEST_F(Input, KeyWaitingSeesBothKeyboardsAndConsumesNothing) {
+  EXPECT_FALSE(KeyWaiting(door));
+  Remote();
+  fake.FeedRemote("x");
+  EXPECT_TRUE(KeyWaiting(door));
+  EXPECT_TRUE(KeyWaiting(door));
+  EXPECT_EQ(ReadKey(door), 'x');
+}
+
+TEST_F(Input, LostCarrierEndsTheVisit) {
+  Remote();
+  door.caller.comPort = 2;
+  fake.carrier = false;
+  auto exit = RunToExit([&] { ReadKey(door); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_EQ(fake.local, "\x1b[2J** Carrier lost on COM2 **\nReturning you to the BBS...\n\n");
+}
+
+TEST_F(Input, HangupSignalCountsAsALostCarrierEvenLocally) {
+  fake.hangup = true;
+  EXPECT_FALSE(CarrierPresent(door));
+  EXPECT_TRUE(RunToExit([&] { ReadKey(door); }));
+}
+
+std::string Typed(Door& door, FakePlatform& fake, std::string_view keys, int max = 21) {
+  fake.FeedKeys(keys);
+  fake.local.clear();
+  return InputLine(door, max, 44, 18);
+}
+
+TEST_F(Input, InputLineEchoesAtItsField) {
+  EXPECT_EQ(Typed(door, fake, "Ab \r"), "Ab ");
+  EXPECT_EQ(fake.local, "\x1b[19;45f\x1b[19;45fA\x1b[19;46fb\x1b[19;47f ");
+}
+
+TEST_F(Input, InputLineEditing) {
+  struct Case {
+    std::string keys;
+    std::string text;
+    std::string echoTail;  // the end of what was shown
+  } cases[] = {
+      {"ab\b\r", "a", "\x1b[19;47f\b \b"},
+      {"\b\r", "", "\a"},
+      {"abc\x1b", "", "\x1b[19;47fc"},
+      {"a\tb\r", "ab", "\x1b[19;46fb"},
+      {std::string("a\0H\x7f\xe9" "b\r", 7), "ab", "\x1b[19;46fb"},
+      {std::string(21, 'x') + "yz\r", std::string(21, 'x'), "\a\a"},
+      {std::string(21, 'x') + "\bq\r", std::string(20, 'x') + "q", "\x1b[19;65fq"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Typed(door, fake, c.keys), c.text);
+    ASSERT_GE(fake.local.size(), c.echoTail.size());
+    EXPECT_EQ(fake.local.substr(fake.local.size() - c.echoTail.size()), c.echoTail);
+  }
+}
+
+TEST_F(Input, FunctionKeysWorkDuringLineInput) {
+  fake.FeedKeys("a");
+  fake.FeedFunctionKey(1);
+  fake.FeedKeys("b\r");
+  EXPECT_EQ(InputLine(door, 21, 0, 0), "ab");
+  EXPECT_EQ(door.sysopBarPage, 1);
+}
+
+TEST_F(Input, AskYesNo) {
+  struct Case {
+    std::string keys;
+    bool answer;
+    std::string shown;
+  } cases[] = {{"y", true, "Yes\n"}, {"Y", true, "Yes\n"}, {"n", false, "No\n"},
+               {"\r", false, "No\n"}, {"x7 q\x1bN", false, "No\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fake.FeedKeys(c.keys);
+    fake.local.clear();
+    EXPECT_EQ(AskYesNo(door), c.answer);
+    EXPECT_EQ(fake.local, c.shown);
+  }
+}
+
+TEST_F(Input, AskYesNoWithoutCarrierEnds) {
+  Remote();
+  fake.carrier = false;
+  auto exit = RunToExit([&] { AskYesNo(door); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(fake.local.rfind("\x1b[2J", 0), 0u);
+}
+
+}  // namespace
+}  // namespace skarrow

@@ -1,0 +1,103 @@
+#include "terminal/output.h"
+
+#include <gtest/gtest.h>
+
+#include "control/door.h"
+#include "support/fake_platform.h"
+
+namespace skarrow {
+namespace {
+
+struct Writers : ::testing::Test {
+  FakePlatform fake;
+  Door door{fake};
+  void Remote(bool lineFeeds) {
+    door.caller.comPort = 1;
+    door.caller.lineFeeds = lineFeeds;
+  }
+};
+
+TEST_F(Writers, SendBothNewlineRules) {
+  struct Case {
+    const char* text;
+    bool lineFeeds;
+    const char* remote;
+  } cases[] = {
+      {"A\nB", false, "A\rB"},
+      {"A\nB", true, "A\r\nB"},
+      {"count 5\r", true, "count 5\r"},
+      {"100%d %s", false, "100%d %s"},
+      {"\xb0\xdb\xff", false, "\xb0\xdb\xff"},
+      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakePlatform f;
+    Door d{f};
+    d.caller.comPort = 2;
+    d.caller.lineFeeds = c.lineFeeds;
+    SendBoth(d, c.text);
+    EXPECT_EQ(f.local, c.text);
+    EXPECT_EQ(f.remote, c.remote);
+    for (const auto& call : f.int14Calls) {
+      EXPECT_EQ(call.function, kInt14Send);
+      EXPECT_EQ(call.port, 1);  // COM2 is port 1
+    }
+  }
+}
+
+TEST_F(Writers, LocalModeSendsNothingRemotelyWhateverTheLineFeedFlag) {
+  door.caller.lineFeeds = true;
+  SendBoth(door, "A\nB");
+  SendCharBoth(door, 'x');
+  SendCharBoth(door, 13);
+  SendRemote(door, "remote only");
+  EXPECT_EQ(fake.local, "A\nBx\n");
+  EXPECT_TRUE(fake.int14Calls.empty());
+}
+
+TEST_F(Writers, SendRemoteLeavesTheLocalScreenAlone) {
+  Remote(true);
+  SendRemote(door, "hi\n");
+  EXPECT_EQ(fake.local, "");
+  EXPECT_EQ(fake.remote, "hi\r\n");
+}
+
+TEST_F(Writers, SendCharBothTable) {
+  struct Case {
+    uint8_t c;
+    bool lineFeeds;
+    const char* local;
+    const char* remote;
+  } cases[] = {
+      {8, false, "\b \b", "\b \b"},     {255, false, "\b \b", "\b \b"}, {10, false, "\n", "\r"},
+      {13, false, "\n", "\r"},          {10, true, "\n", "\r\n"},       {13, true, "\n", "\r\n"},
+      {'q', false, "q", "q"},           {7, false, "\a", "\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    FakePlatform f;
+    Door d{f};
+    d.caller.comPort = 1;
+    d.caller.lineFeeds = c.lineFeeds;
+    SendCharBoth(d, c.c);
+    EXPECT_EQ(f.local, c.local);
+    EXPECT_EQ(f.remote, c.remote);
+  }
+}
+
+TEST_F(Writers, SendLocalIsForTheSysopOnly) {
+  Remote(true);
+  SendLocal(door, "sysop\n");
+  EXPECT_EQ(fake.local, "sysop\n");
+  EXPECT_EQ(fake.remote, "");
+}
+
+TEST(Format, ProducesLongTextsWhole) {
+  EXPECT_EQ(Format("\x1b[%d;%df", 1, 11), "\x1b[1;11f");
+  const std::string long_text(600, 'x');
+  EXPECT_EQ(Format("%s!", long_text.c_str()), long_text + "!");
+}
+
+}  // namespace
+}  // namespace skarrow
