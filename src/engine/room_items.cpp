@@ -1,11 +1,152 @@
-// Placeholder until this part is written.
 #include "engine/room_items.h"
+
+#include <string>
+
 #include "control/door.h"
+#include "engine/player.h"
+#include "terminal/popup.h"
+#include "world/flags.h"
+#include "world/items.h"
+#include "world/planes.h"
+
 namespace skarrow {
-void StepDoors(Door&) {}
-void StepEvents(Door&) {}
-void StepWalls(Door&) {}
-void FireTrigger(Door&, int, int, int, bool) {}
-void ShowDoor(Door&, int) {}
-void PutWallSign(Door&, uint8_t, int, int) {}
+
+namespace {
+
+// Rows the items reach: the status row and the playfield, never row 24.
+constexpr int kItemRows = 24;
+// Walls stop one column short of the edge, where Redraw never sends.
+constexpr int kWallColumns = 79;
+
+// The points earned in the room being played; rooms outside 1..100 count
+// in GameState's spare slot.
+uint16_t CurrentRoomScore(const Door& door) { return door.game.CurrentRoomScore(); }
+
+// A stage byte as an index into the two-stage arrays; anything but 0 is the
+// second stage, so a stray value never reads past them.
+std::size_t StageIndex(uint8_t stage) { return stage == 0 ? 0 : 1; }
+uint8_t OtherStage(uint8_t stage) { return stage == 0 ? 1 : 0; }
+
+bool StageRuleMet(const Door& door, uint16_t threshold, const FlagCondition& condition) {
+  return threshold <= CurrentRoomScore(door) && ConditionHolds(door, condition);
+}
+
+int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
+
+void StepDoor(Door& door, int number) {
+  DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
+  const std::size_t s = StageIndex(record.stage);
+  if (!StageRuleMet(door, record.threshold[s], record.check[s])) return;
+  record.stage = OtherStage(record.stage);
+  ShowDoor(door, number);
+}
+
+void StepEvent(Door& door, EventRecord& event) {
+  if (!StageRuleMet(door, event.threshold[StageIndex(event.stage)], event.check)) return;
+  if (event.countdown > 0) {
+    --event.countdown;
+    return;
+  }
+  ApplyChange(door, event.change);
+  if (event.foodFrequency != -1) door.items.food.frequency = static_cast<uint8_t>(event.foodFrequency & 0xFF);
+  if (!event.message.empty()) {
+    int column = event.msgColumn;
+    int row = event.msgRow;
+    if (column == 0 && row == 0) {
+      const CellPos& head = door.player.Head();
+      column = head.x - HalfLength(event.message);
+      row = head.y - 1;
+    }
+    PopupBox(door, column, row, event.msgDelay, event.message);
+  }
+  event.stage = OtherStage(event.stage);
+  event.countdown = event.delay;
+}
+
+void StepWall(Door& door, int number) {
+  WallRecord& wall = door.items.walls[static_cast<std::size_t>(number)];
+  const std::size_t s = StageIndex(wall.stage);
+  if (!StageRuleMet(door, wall.threshold[s], wall.check[s])) return;
+  // A negative countdown (from a negative delay in the map) counts as
+  // nothing left to wait: the wall changes now instead of running down
+  // through the whole 16-bit range.
+  if (wall.countdown > 0) {
+    --wall.countdown;
+    return;
+  }
+  const uint8_t t = OtherStage(wall.stage);
+  wall.stage = t;
+  // Walls reach only the cells tagged with their own letter. A monster 'pede
+  // lying on a wall cell carries its own tag there, so the wall's new sign is
+  // missing on that cell until the wall changes again after the monster has
+  // left; the monster keeps the cell's tag under its segment and gives it back.
+  const auto tag = static_cast<uint8_t>('a' + number);
+  const uint8_t sign = wall.sign[t];
+  for (int y = 0; y < kItemRows; ++y) {
+    for (int x = 0; x < kWallColumns; ++x) {
+      if (door.planes.map[static_cast<std::size_t>(CellIndex(x, y))] == tag) PutWallSign(door, sign, x, y);
+    }
+  }
+  wall.countdown = wall.delay[t];
+}
+
+}  // namespace
+
+void StepDoors(Door& door) {
+  for (int number = 0; number < static_cast<int>(door.items.doors.size()); ++number) StepDoor(door, number);
+}
+
+void StepEvents(Door& door) {
+  const int used = door.items.eventCount;
+  for (int i = 0; i < used && i < static_cast<int>(door.items.events.size()); ++i) {
+    EventRecord* event = door.items.events[static_cast<std::size_t>(i)].get();
+    if (event != nullptr) StepEvent(door, *event);
+  }
+}
+
+void StepWalls(Door& door) {
+  for (int number = 0; number < static_cast<int>(door.items.walls.size()); ++number) StepWall(door, number);
+}
+
+void FireTrigger(Door& door, int number, int x, int y, bool fromPlayer) {
+  if (number < 0 || number >= static_cast<int>(door.items.triggers.size())) return;
+  TriggerRecord* trigger = door.items.triggers[static_cast<std::size_t>(number)].get();
+  if (trigger == nullptr) return;
+  if (fromPlayer ? !trigger->byPlayer : !trigger->byCreature) return;
+  if (!StageRuleMet(door, trigger->threshold[StageIndex(trigger->stage)], trigger->check)) return;
+  ApplyChange(door, trigger->change);
+  if (!trigger->message.empty()) {
+    if (trigger->msgColumn != 0 || trigger->msgRow != 0) {
+      x = trigger->msgColumn;
+      y = trigger->msgRow;
+    }
+    PopupBox(door, x - HalfLength(trigger->message), y - 1, trigger->msgDelay, trigger->message);
+  }
+  trigger->stage = OtherStage(trigger->stage);
+}
+
+void ShowDoor(Door& door, int number) {
+  if (number < 0 || number >= static_cast<int>(door.items.doors.size())) return;
+  const DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
+  const uint8_t sign = record.sign[StageIndex(record.stage)];
+  const auto tag = static_cast<uint8_t>('0' + number);
+  for (int y = 0; y < kItemRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      if (door.planes.map[static_cast<std::size_t>(CellIndex(x, y))] == tag) PutDisplay(door, sign, x, y);
+    }
+  }
+}
+
+void PutWallSign(Door& door, uint8_t character, int x, int y) {
+  const uint8_t shown = DisplayAt(door, x, y);
+  const bool onPede = shown == '@' || shown == 'o';
+  if (onPede) {
+    // A wall that opens under the 'pede leaves the 'pede drawn: blanking one
+    // of its live cells would leave a hole its own head could pass through.
+    if (character == ' ') return;
+    if (CutPlayerPede(door, x, y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
+  }
+  PutDisplay(door, character, x, y);
+}
+
 }  // namespace skarrow
