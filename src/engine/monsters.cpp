@@ -1,8 +1,202 @@
-// Placeholder until this part is written.
 #include "engine/monsters.h"
+
 #include "control/door.h"
+#include "engine/food_bomb.h"
+#include "engine/player.h"
+#include "engine/room_items.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "world/flags.h"
+#include "world/planes.h"
+
 namespace skarrow {
-void StepMonsters(Door&) {}
-void CutMonster(Door&, int, int, int) {}
-void KillMonster(Door&, int) {}
+
+namespace {
+
+constexpr int kMonsterCount = 6;
+// A monster that finds no way in this many turns is stuck and dies.
+constexpr int kStuckTries = 100;
+
+bool IsWallTag(uint8_t tag) { return tag >= 'a' && tag <= 'j'; }
+bool IsTriggerTag(uint8_t tag) { return tag >= 'k' && tag <= 't'; }
+
+MonsterPede* Find(Door& door, int number) {
+  if (number < 0 || number >= kMonsterCount) return nullptr;
+  return door.items.monsters[static_cast<std::size_t>(number)].get();
+}
+
+// A record built with a tail index below 1 would shift into a slot that does
+// not exist, and one above 11 would count past the head: keep it in 1..11
+// (11 = no segment left).
+void KeepFirstInRange(MonsterPede& m) {
+  if (m.first < 1) m.first = 1;
+  if (m.first > kMonsterHead + 1) m.first = kMonsterHead + 1;
+}
+
+// Walls do not reach the cells under a monster: those carry the monster's tag,
+// so a wall that changes stage while a monster lies across it leaves those
+// cells alone (the wall rule stays as it is). Instead, when a segment leaves a
+// cell whose remembered tag is a wall's, the cell shows that wall's current
+// sign, not a blank: a wall that closed under a monster is whole again once
+// the monster has gone, and no gap is left for anyone to walk through.
+void FreeCell(Door& door, const MonsterSegment& segment) {
+  const uint8_t under = static_cast<uint8_t>(segment.under & 0xFF);
+  uint8_t shown = ' ';
+  if (IsWallTag(under)) {
+    const WallRecord& wall = door.items.walls[static_cast<std::size_t>(under - 'a')];
+    shown = wall.sign[wall.stage & 1];
+  }
+  PutDisplay(door, shown, segment.x, segment.y);
+  PutMap(door, under, segment.x, segment.y);
+}
+
+// Monsters stay on the part of the screen that is shown: rows 1-23, columns
+// 0-78. Everything else (row 0 with the status line, row 24, column 79 and
+// outside the planes) counts as a wall, so a map with a gap in its outer wall
+// cannot lead a monster off the planes or out of sight.
+bool OnPlayfield(int x, int y) { return x >= 0 && x <= kColumns - 2 && y >= 1 && y <= kRows - 2; }
+
+struct Ahead {
+  int x = 0;
+  int y = 0;
+  uint8_t shown = '#';
+  uint8_t tag = kVoid;
+};
+
+Ahead LookAhead(const Door& door, int hx, int hy, uint8_t direction) {
+  const Step step = DirectionStep(direction);
+  Ahead ahead;
+  ahead.x = hx + step.dx;
+  ahead.y = hy + step.dy;
+  if (OnPlayfield(ahead.x, ahead.y)) {
+    ahead.shown = DisplayAt(door, ahead.x, ahead.y);
+    ahead.tag = MapAt(door, ahead.x, ahead.y);
+  }
+  return ahead;
+}
+
+// An "o" is bitten only when it is one of the player's body segments; an "o"
+// that is merely a door's or wall's sign is a sign like any other (biting it
+// would cut the whole 'pede, since no segment lies there).
+bool PlayerBodyAt(const Door& door, int x, int y) {
+  const PlayerPede& p = door.player;
+  const CellPos cell{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  for (int i = p.tail < 0 ? 0 : p.tail; i < kPlayerHead; ++i) {
+    if (p.segments[static_cast<std::size_t>(i)] == cell) return true;
+  }
+  return false;
+}
+
+void StepMonster(Door& door, int number) {
+  MonsterPede& m = *door.items.monsters[static_cast<std::size_t>(number)];
+  KeepFirstInRange(m);
+  // With MINLEN=0 a monster can be cut down to nothing and still hold its
+  // record; it has no cell to move from, so it simply stays out of play.
+  if (m.first > kMonsterHead) return;
+  if (door.game.CurrentRoomScore() < m.threshold || !ConditionHolds(door, m.check)) return;
+
+  for (int i = m.first; i <= kMonsterHead; ++i) {
+    m.body[static_cast<std::size_t>(i - 1)] = m.body[static_cast<std::size_t>(i)];
+  }
+  const int hx = m.body[kMonsterHead].x;
+  const int hy = m.body[kMonsterHead].y;
+
+  Ahead ahead = LookAhead(door, hx, hy, m.direction);
+  bool found = false;
+  for (int tries = 0; tries < kStuckTries;) {
+    if (ahead.shown == ' ' && (ahead.tag == kFloor || IsWallTag(ahead.tag) || IsTriggerTag(ahead.tag))) {
+      if (m.wander == 0 || door.random.Next() % m.wander != 0) {
+        found = true;
+        break;
+      }
+    } else if (ahead.shown == '^' && m.eatsFood) {
+      found = true;
+      break;
+    } else if (ahead.shown == 'o' && m.bites && PlayerBodyAt(door, ahead.x, ahead.y)) {
+      SendLocal(door, "\x1b[2;65fc");
+      found = true;
+      break;
+    }
+    m.direction = static_cast<uint8_t>((door.random.Next() % 4 + 1) * 2);
+    ahead = LookAhead(door, hx, hy, m.direction);
+    ++tries;
+  }
+
+  if (!found) {
+    PopupBox(door, hx - 11, hy - 1, 2, "*SCRRREEECH* *CRUNCH*");
+    CutMonster(door, number, hx, hy);
+    KillMonster(door, number);
+    return;
+  }
+
+  if (ahead.shown == '^') {
+    TakeFoodAt(door, ahead.x, ahead.y);
+    if (m.first > 1) --m.first;
+  } else if (IsTriggerTag(ahead.tag)) {
+    FireTrigger(door, ahead.tag - 'k', hx, hy, false);
+  }
+
+  MonsterSegment& head = m.body[kMonsterHead];
+  head.x = static_cast<int16_t>(ahead.x);
+  head.y = static_cast<int16_t>(ahead.y);
+
+  if (ahead.shown == 'o') {
+    // A later bite in the same tick never turns an Eaten back into Playing.
+    if (CutPlayerPede(door, ahead.x, ahead.y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
+    Redraw(door);
+    PopupBox(door, ahead.x - 4, ahead.y - 1, 2, "*CHOMP*");
+  }
+
+  // The slot below the tail is emptied once its cell is given back, so that
+  // a later cut (the player's bite) does not blank that cell a second time
+  // over whatever has come there since, and so that a monster of length 1
+  // leaves no "q" behind.
+  MonsterSegment& left = m.body[static_cast<std::size_t>(m.first - 1)];
+  FreeCell(door, left);
+  left = MonsterSegment{};
+
+  PutDisplay(door, 'q', m.body[kMonsterHead - 1].x, m.body[kMonsterHead - 1].y);
+  PutDisplay(door, 'Q', head.x, head.y);
+  head.under = MapAt(door, head.x, head.y);
+  PutMap(door, static_cast<uint8_t>('u' + number), head.x, head.y);
+}
+
+}  // namespace
+
+void StepMonsters(Door& door) {
+  for (int number = 0; number < kMonsterCount; ++number) {
+    if (door.items.monsters[static_cast<std::size_t>(number)]) StepMonster(door, number);
+  }
+}
+
+void CutMonster(Door& door, int number, int x, int y) {
+  MonsterPede* m = Find(door, number);
+  if (m == nullptr) return;
+  KeepFirstInRange(*m);
+  int next = kMonsterHead + 1;
+  for (int i = m->first - 1; i <= kMonsterHead; ++i) {
+    MonsterSegment& segment = m->body[static_cast<std::size_t>(i)];
+    const bool bitten = segment.x == x && segment.y == y;
+    FreeCell(door, segment);
+    segment = MonsterSegment{};
+    if (bitten) {
+      next = i + 1;
+      break;
+    }
+  }
+  m->first = static_cast<uint8_t>(next);
+}
+
+void KillMonster(Door& door, int number) {
+  MonsterPede* m = Find(door, number);
+  if (m == nullptr) return;
+  KeepFirstInRange(*m);
+  for (int i = m->first; i <= kMonsterHead; ++i) FreeCell(door, m->body[static_cast<std::size_t>(i)]);
+  ApplyChange(door, m->change);
+  door.game.score = static_cast<uint16_t>(door.game.score + m->reward);
+  uint16_t& roomScore = door.game.CurrentRoomScore();
+  roomScore = static_cast<uint16_t>(roomScore + m->reward);
+  door.items.monsters[static_cast<std::size_t>(number)].reset();
+}
+
 }  // namespace skarrow
