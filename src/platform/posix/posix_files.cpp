@@ -1,8 +1,282 @@
-// Placeholder until this part is written.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
 #include "platform/posix/posix_platform.h"
+
 namespace skarrow {
-std::string ResolvePath(const std::string& name) { return name; }
-OpenStatus PosixPlatform::OpenRead(const std::string&, Share, std::unique_ptr<InputFile>&, int& error) { error = 2; return OpenStatus::Missing; }
-OpenStatus PosixPlatform::CreateIfMissing(const std::string&, std::string_view, int& error) { error = 13; return OpenStatus::Failed; }
-bool PosixPlatform::ReplaceFile(const std::string&, std::string_view, int& error) { error = 13; return false; }
+
+namespace {
+
+// How often an open is repeated when the name was found to point to another
+// file than the one just locked (an update renamed its new list over it).
+// Each repeat means another copy finished an update in between, so a few
+// are plenty; past that the file counts as held.
+constexpr int kReopenLimit = 16;
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  int Get() override {
+    if (pos_ == len_ && !Fill()) return -1;
+    return buffer_[pos_++];
+  }
+
+ private:
+  // A read error counts as the end of the file: the readers above treat a
+  // short file as a clear case of its own.
+  bool Fill() {
+    if (ended_) return false;
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  int fd_;
+  std::array<unsigned char, 4096> buffer_{};
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;
+};
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0'; ++i) {
+    if (i >= b.size() || FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return i == b.size();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Takes an advisory lock on the whole file without waiting. 0 or errno.
+int LockWhole(int fd, short type) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  fl.l_pid = 0;
+  while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
+
+// True when `path` still names the file open on `fd`. An update replaces the
+// score file by renaming a new one over it, so a copy that opened the old
+// file just before and locked it just after holds a lock on a file that no
+// longer has the name.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat open;
+  struct stat named;
+  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `content` to a work file of this process in the target's directory,
+// flushes it and renames it over the target. A symbolic link is followed, so
+// a score file that several node directories share through links stays shared.
+bool WriteReplacement(const std::string& path, std::string_view content, int& error) {
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  std::size_t slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  struct stat old;
+  bool haveOld = ::stat(target.c_str(), &old) == 0;
+
+  std::string work;
+  int fd = -1;
+  for (int n = 0; n < 100 && fd < 0; ++n) {
+    work = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      error = errno;
+      return false;
+    }
+  }
+  if (fd < 0) {
+    error = EEXIST;
+    return false;
+  }
+  // The new list keeps the permissions the sysop gave the old one.
+  if (haveOld) (void)::fchmod(fd, old.st_mode & 07777);
+
+  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  if (!ok) error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(work.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(work.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the directory. The new list is in
+  // place whatever this answers, so a failure here is not reported.
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+  error = 0;
+  return true;
+}
+
+// Opens `path` and takes the lock of `share`, never waiting. On Ok `fd` holds
+// the open, locked file and `path` still names it.
+OpenStatus OpenLocked(const std::string& name, Share share, int extraFlags, int& fd, int& error) {
+  for (int pass = 0; pass < kReopenLimit; ++pass) {
+    std::string path = ResolvePath(name);
+    int access = share == Share::Exclusive ? O_RDWR : O_RDONLY;
+    // O_NONBLOCK keeps the open itself from waiting (a FIFO); it is taken off again.
+    fd = ::open(path.c_str(), access | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+      error = errno;
+      return error == ENOENT ? OpenStatus::Missing : OpenStatus::Failed;
+    }
+    struct stat st;
+    int statError = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+    if (statError != 0) {
+      ::close(fd);
+      error = statError;
+      return OpenStatus::Failed;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (share == Share::DenyNone) {
+      error = 0;
+      return OpenStatus::Ok;
+    }
+    int err = LockWhole(fd, share == Share::Exclusive ? F_WRLCK : F_RDLCK);
+    if (err != 0) {
+      ::close(fd);
+      error = IsConflict(err) ? EAGAIN : err;
+      return IsConflict(err) ? OpenStatus::Held : OpenStatus::Failed;
+    }
+    if (StillNamed(fd, path)) {
+      error = 0;
+      return OpenStatus::Ok;
+    }
+    ::close(fd);
+  }
+  // The name kept moving to newer files: other copies are busy with it.
+  fd = -1;
+  error = EAGAIN;
+  return OpenStatus::Held;
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& name) {
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.empty() || Exists(path)) return path;
+
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return path;
+  // A folder named in another case is matched the same way.
+  std::size_t dirEnd = dir.find_last_not_of('/');
+  if (dirEnd != std::string::npos) {
+    std::string parent = dir.substr(0, dirEnd + 1);
+    if (!Exists(parent)) dir = ResolvePath(parent) + "/";
+  }
+
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return dir + base;
+  // Several names that differ only in case: the first in byte order, so the
+  // choice does not depend on the order of the directory.
+  std::string best;
+  while (struct dirent* entry = ::readdir(d)) {
+    if (SameIgnoringCase(entry->d_name, base) && (best.empty() || best > entry->d_name)) {
+      best = entry->d_name;
+    }
+  }
+  ::closedir(d);
+  return dir + (best.empty() ? base : best);
+}
+
+OpenStatus PosixPlatform::OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                                   int& error) {
+  int fd = -1;
+  OpenStatus status = OpenLocked(name, share, 0, fd, error);
+  if (status == OpenStatus::Ok) file = std::make_unique<PosixInputFile>(fd);
+  return status;
+}
+
+OpenStatus PosixPlatform::CreateIfMissing(const std::string& name, std::string_view content, int& error) {
+  int fd = -1;
+  OpenStatus status = OpenLocked(name, Share::Exclusive, O_CREAT, fd, error);
+  if (status != OpenStatus::Ok) {
+    // A missing file that cannot be created (its folder is missing) is a failure.
+    return status == OpenStatus::Missing ? OpenStatus::Failed : status;
+  }
+  struct stat st;
+  bool ok = true;
+  if (::fstat(fd, &st) != 0) {
+    ok = false;
+    error = errno;
+  } else if (st.st_size == 0) {
+    // Filled through a replacement, under the lock, so no copy ever reads a
+    // half-written list.
+    ok = WriteReplacement(ResolvePath(name), content, error);
+  }
+  ::close(fd);
+  return ok ? OpenStatus::Ok : OpenStatus::Failed;
+}
+
+bool PosixPlatform::ReplaceFile(const std::string& name, std::string_view content, int& error) {
+  return WriteReplacement(ResolvePath(name), content, error);
+}
+
 }  // namespace skarrow
