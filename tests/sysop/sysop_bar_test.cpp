@@ -1,0 +1,175 @@
+#include "sysop/sysop_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "control/door.h"
+#include "support/door_setup.h"
+#include "support/fake_platform.h"
+#include "terminal/input.h"
+#include "world/planes.h"
+
+namespace skarrow {
+namespace {
+
+struct SysopBar : ::testing::Test {
+  FakePlatform fake;
+  Door door{fake};
+  SysopBar() {
+    door.caller.name = "Local user";
+    door.caller.doorMode = kLocal;
+    StartClock(door);
+  }
+  std::string Bar() {
+    fake.local.clear();
+    DrawSysopBar(door);
+    return fake.local;
+  }
+  // Presses a function key and lets ReadKey carry it out.
+  void Press(int n) {
+    fake.FeedFunctionKey(n);
+    EXPECT_EQ(ReadKey(door), 0);
+  }
+};
+
+TEST_F(SysopBar, ThreePages) {
+  EXPECT_EQ(Bar(),
+            "\x1b[7m\x1b[25;1f Local user             Time left:240  Door time:0          F1] More       1of3\x1b[0m");
+  door.sysopBarPage = 1;
+  EXPECT_EQ(Bar(), "\x1b[7m\x1b[25;1f Local user             Time left:240  COM0 @    0 baud      Local mode    2of3\x1b[0m");
+  door.sysopBarPage = 2;
+  EXPECT_EQ(Bar(),
+            "\x1b[7m\x1b[25;1f F1] More  F2/F3] Inc/Dec user's time  F4] Chat  F5] Msg  F6] Force exit   3of3\x1b[0m");
+}
+
+TEST_F(SysopBar, PageOneShowsFastCallersAndModeNames) {
+  door.sysopBarPage = 1;
+  door.caller.comPort = 1;
+  door.caller.baud = 57600;
+  door.caller.doorMode = kCmdLine;
+  door.caller.name = "A caller with a very long name";
+  EXPECT_EQ(Bar(),
+            "\x1b[7m\x1b[25;1f A caller with a very long nameTime left:240  COM1 @57600 baud  Cmnd-Line mode    2of3\x1b[0m");
+}
+
+TEST_F(SysopBar, F1CyclesThePages) {
+  Press(1);
+  EXPECT_EQ(door.sysopBarPage, 1);
+  Press(1);
+  EXPECT_EQ(door.sysopBarPage, 2);
+  fake.local.clear();
+  Press(1);
+  EXPECT_EQ(door.sysopBarPage, 0);
+  EXPECT_NE(fake.local.find("1of3"), std::string::npos);
+}
+
+TEST_F(SysopBar, F2AndF3ChangeTheTimeAndRestartTheMinute) {
+  fake.nowMs += 30'000;
+  Press(2);
+  EXPECT_EQ(door.caller.minutesLeft, 241);
+  EXPECT_EQ(door.time.minuteClock, fake.Seconds());
+  fake.nowMs += 10'000;
+  Press(3);
+  EXPECT_EQ(door.caller.minutesLeft, 240);
+  EXPECT_EQ(door.time.minuteClock, fake.Seconds());
+  EXPECT_NE(fake.local.find("Time left:240"), std::string::npos);
+}
+
+TEST_F(SysopBar, F3AtTwoMinutesLeavesOneThenEndsTheVisit) {
+  door.caller.minutesLeft = 2;
+  Press(3);
+  EXPECT_EQ(door.caller.minutesLeft, 1);
+  fake.local.clear();
+  auto exit = RunToExit([&] { Press(3); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(fake.local.find("|Time limit exceeded. Returning to the BBS.|"), std::string::npos);
+}
+
+TEST_F(SysopBar, F6ForcesTheCallerOut) {
+  auto exit = RunToExit([&] { Press(6); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_NE(fake.local.find("|Time limit exceeded. Returning to the BBS.|"), std::string::npos);
+  EXPECT_EQ(fake.sleeps.front(), 5000);
+}
+
+TEST_F(SysopBar, F4InLocalModeShowsItsNotice) {
+  fake.FeedFunctionKey(4);
+  fake.FeedKeys("x");
+  fake.local.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_NE(fake.local.find("|There is no user on remote. Press a key to continue|"), std::string::npos);
+  EXPECT_FALSE(fake.LocalKeyWaiting());  // the key closed the notice
+}
+
+TEST_F(SysopBar, F5SendsTheCallerAMessage) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.caller.name = "Ann";
+  fake.FeedFunctionKey(5);
+  fake.FeedKeys("@N, time to go\r");
+  EXPECT_EQ(ReadKey(door), 0);
+  // The caller sees the wait box, then the message, never the sysop's typing.
+  EXPECT_EQ(fake.remote.rfind("\x1b[10;32f.--------------.\x1b[11;32f| Please wait. |\x1b[12;32f`--------------'", 0),
+            0u);
+  EXPECT_NE(fake.remote.find("|Ann, time to go|"), std::string::npos);
+  EXPECT_EQ(fake.remote.find("@N"), std::string::npos);
+  EXPECT_NE(fake.local.find("\x1b[15;1f|  Enter a one-line message for the user."), std::string::npos);
+  EXPECT_NE(fake.local.find("\x1b[16;3f@"), std::string::npos);  // the echo, local only
+  EXPECT_EQ(door.caller.comPort, 1);
+  EXPECT_EQ(fake.sleeps.back(), 3000);
+}
+
+TEST_F(SysopBar, F5WithEscapeSendsNothingAndRepaintsTheRows) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  PutDisplay(door, '#', 40, 12);
+  Redraw(door);
+  fake.FeedFunctionKey(5);
+  fake.FeedKeys("abc\x1b");
+  fake.remote.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(fake.remote.find("abc"), std::string::npos);
+  EXPECT_TRUE(fake.sleeps.empty());
+  EXPECT_NE(fake.remote.find("\x1b[10;1f"), std::string::npos);  // rows 9-16 sent again
+  EXPECT_NE(fake.remote.find("#"), std::string::npos);
+}
+
+TEST_F(SysopBar, ChatEchoesBothSidesUntilTheSysopsEscape) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.caller.lineFeeds = true;
+  PutDisplay(door, '@', 10, 10);
+  fake.FeedFunctionKey(4);
+  fake.FeedKeys("hi");
+  fake.FeedKeys(std::string("\0;", 2));  // F1 in chat does nothing
+  fake.FeedRemote("yo\x1b\b");
+  fake.FeedKeysAt(fake.Seconds() + 1, "\x1b");
+  fake.local.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(door.sysopBarPage, 0);
+  EXPECT_NE(fake.local.find("** Press ESCape to end Chat mode.\n"), std::string::npos);
+  EXPECT_NE(fake.remote.find("\r\nThe Sysop is here! Chat mode engaged.\r\n"), std::string::npos);
+  // One local key and one byte from the caller in each pass.
+  EXPECT_NE(fake.remote.find("hyio\x1b\b \b"), std::string::npos);
+  // Afterwards the game screen is sent again.
+  EXPECT_NE(fake.remote.find("\x1b[11;11f@"), std::string::npos);
+}
+
+TEST_F(SysopBar, ChatEndsWhenTheCarrierDrops) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  fake.FeedFunctionKey(4);
+  fake.onStatus = [](FakePlatform& f) {
+    if (f.int14Calls.size() > 40) f.carrier = false;
+  };
+  // The chat ends; the next pass of the read-key routine ends the visit.
+  auto exit = RunToExit([&] {
+    EXPECT_EQ(ReadKey(door), 0);
+    ReadKey(door);
+  });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(fake.local.find("** Carrier lost on COM1 **"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skarrow

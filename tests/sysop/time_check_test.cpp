@@ -1,0 +1,115 @@
+#include "sysop/time_check.h"
+
+#include <gtest/gtest.h>
+
+#include "control/door.h"
+#include "support/door_setup.h"
+#include "support/fake_platform.h"
+
+namespace skarrow {
+namespace {
+
+struct TimeCheck : ::testing::Test {
+  FakePlatform fake;
+  Door door{fake};
+  TimeCheck() {
+    door.caller.name = "Local user";
+    door.caller.doorMode = kLocal;
+    StartClock(door);
+  }
+  // Moves the clock on and keeps the caller active, then runs the check.
+  void After(int seconds) {
+    fake.nowMs += seconds * 1000LL;
+    door.time.lastInputTime = fake.Seconds();
+    CheckTime(door);
+  }
+  bool Warned() const { return fake.local.find("WARNING: 5 minutes left") != std::string::npos; }
+};
+
+TEST_F(TimeCheck, MinuteIsCountedAtSixtySecondsNotFiftyNine) {
+  After(59);
+  EXPECT_EQ(door.caller.minutesLeft, 240);
+  After(1);
+  EXPECT_EQ(door.caller.minutesLeft, 239);
+  EXPECT_EQ(door.time.doorMinutes, 1);
+  EXPECT_EQ(door.time.minuteClock, fake.Seconds());
+  EXPECT_NE(fake.local.find("Door time:1  "), std::string::npos);  // the bar was redrawn
+}
+
+TEST_F(TimeCheck, OneMinuteAtMostPerCall) {
+  After(150);
+  EXPECT_EQ(door.caller.minutesLeft, 239);
+  After(59);
+  EXPECT_EQ(door.caller.minutesLeft, 239);  // the next minute began at the late call
+}
+
+TEST_F(TimeCheck, WarningAtFiveThenTheLimit) {
+  door.caller.minutesLeft = 6;
+  After(60);
+  EXPECT_EQ(door.caller.minutesLeft, 5);
+  EXPECT_TRUE(Warned());
+  EXPECT_NE(fake.local.find("|WARNING: 5 minutes left|"), std::string::npos);
+  EXPECT_EQ(fake.sleeps.back(), 5000);
+  for (int i = 0; i < 4; ++i) After(60);
+  EXPECT_EQ(door.caller.minutesLeft, 1);
+  fake.local.clear();
+  auto exit = RunToExit([&] { After(60); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_NE(fake.local.find("|Time limit exceeded. Returning to the BBS.|"), std::string::npos);
+  EXPECT_NE(fake.local.find("\x1b[2J\n\n"), std::string::npos);
+}
+
+TEST_F(TimeCheck, NoWarningWhenStartingAtFiveOrBelow) {
+  door.caller.minutesLeft = 5;
+  for (int i = 0; i < 4; ++i) After(60);
+  EXPECT_FALSE(Warned());
+  EXPECT_TRUE(RunToExit([&] { After(60); }));
+}
+
+TEST_F(TimeCheck, ZeroMinutesEndsAtTheFirstCountedMinute) {
+  door.caller.minutesLeft = 0;
+  After(59);
+  EXPECT_TRUE(RunToExit([&] { After(1); }));
+  EXPECT_EQ(door.caller.minutesLeft, -1);
+}
+
+TEST_F(TimeCheck, WarningComesAgainOnlyAfterTheCountRoseAboveFive) {
+  door.caller.minutesLeft = 6;
+  After(60);
+  fake.local.clear();
+  door.caller.minutesLeft = 7;  // the sysop gave two minutes
+  After(60);
+  After(60);
+  EXPECT_TRUE(Warned());
+
+  fake.local.clear();
+  door.caller.minutesLeft = 6;  // one minute more only: the flag is still set
+  After(60);
+  EXPECT_EQ(door.caller.minutesLeft, 5);
+  EXPECT_FALSE(Warned());
+}
+
+TEST_F(TimeCheck, InactivityAllowsOneHundredEightySecondsNotMore) {
+  const int32_t start = fake.Seconds();
+  door.time.minuteClock = start + 1000;  // keep minutes out of the way
+  fake.nowMs = (start + 180) * 1000LL;
+  CheckTime(door);
+  fake.nowMs += 1000;
+  fake.local.clear();
+  auto exit = RunToExit([&] { CheckTime(door); });
+  ASSERT_TRUE(exit);
+  EXPECT_NE(fake.local.find("|No user input for 3 minutes. Returning to the BBS.|"), std::string::npos);
+  EXPECT_NE(fake.local.find("\x1b[13;16f,"), std::string::npos);  // the box at column 15, row 12
+}
+
+TEST_F(TimeCheck, ClockGoingBackCountsNothingUntilItCatchesUp) {
+  fake.nowMs -= 3600 * 1000LL;
+  CheckTime(door);
+  EXPECT_EQ(door.caller.minutesLeft, 240);
+  fake.nowMs += 3600 * 1000LL + 181 * 1000LL;
+  EXPECT_TRUE(RunToExit([&] { CheckTime(door); }));
+}
+
+}  // namespace
+}  // namespace skarrow
