@@ -593,7 +593,7 @@ TEST_F(RoomItemsTest, MessageStaysItsSecondsOrUntilAKey) {
   EXPECT_EQ(Shown(40, 12), ' ');
 }
 
-TEST_F(RoomItemsTest, MessageIsShownAfterTheChangeAndBeforeTheStageFlip) {
+TEST_F(RoomItemsTest, EventMessageNamesTheCallerAndIsTakenDownAgain) {
   // A name in the message comes from the caller record, the box is taken
   // down again and the screen is as it was.
   door.caller.name = "Local user";
