@@ -1,7 +1,230 @@
-// Placeholder until this part is written.
 #include "world/map_loader.h"
+
+#include <algorithm>
+#include <memory>
+
 #include "control/door.h"
+#include "control/exit.h"
+#include "engine/player.h"
+#include "engine/room_items.h"
+#include "platform/text_reader.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "world/map_options.h"
+#include "world/planes.h"
+
 namespace skarrow {
-bool LoadMap(Door&) { return false; }
-uint8_t DirectionWord(std::string_view) { return 8; }
+
+namespace {
+
+constexpr std::size_t kHeaderLimit = 240;
+constexpr std::size_t kLayoutLimit = 81;
+constexpr int kPlacementSteps = 80;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+uint8_t Shown(uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; }
+
+// One layout line becomes row `row`. Columns past the planes' width are
+// dropped, whatever limit the line was read with.
+void EnterLayoutLine(Door& door, std::string_view text, int row, Step back) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  const int width = std::min(static_cast<int>(text.size()), kColumns);
+  RoomItems& items = door.items;
+  for (int column = 0; column < width; ++column) {
+    const LayoutCell cell = LayoutRule(items, static_cast<uint8_t>(text[static_cast<std::size_t>(column)]));
+    const int index = CellIndex(column, row);
+    door.planes.map[index] = cell.map;
+    door.planes.display[index] = cell.display;
+    if (cell.start) {
+      // One step back from the marker may leave the planes (a marker on the
+      // border); the start is kept on the playfield.
+      items.start.x = static_cast<int16_t>(std::clamp(column - back.dx, kFieldLeft, kFieldRight));
+      items.start.y = static_cast<int16_t>(std::clamp(row - back.dy, kFieldTop, kFieldBottom));
+    }
+    if (cell.monster >= 0) {
+      MonsterPede& monster = *items.monsters[static_cast<std::size_t>(cell.monster)];
+      monster.body.fill(MonsterSegment{});
+      monster.body[kMonsterHead] = {static_cast<int16_t>(column), static_cast<int16_t>(row), ' '};
+    }
+  }
+}
+
+bool IsDoorOrFloor(uint8_t value) { return value == kFloor || (value >= '0' && value <= '4'); }
+
+// Through a door: walk on from where the head left the last room, wrapping
+// round the playfield, to the first floor or door cell.
+void PlaceAfterDoor(Door& door) {
+  RoomStart& start = door.items.start;
+  start.direction = door.player.direction;
+  const Step step = DirectionStep(door.player.direction);
+  // The head left the last room inside the planes; kept to the playfield, the
+  // walk below wraps exactly as from a cell one off its edge.
+  int x = std::clamp<int>(door.player.Head().x, kFieldLeft, kFieldRight);
+  int y = std::clamp<int>(door.player.Head().y, kFieldTop, kFieldBottom);
+  for (int i = 0; i < kPlacementSteps; ++i) {
+    x += step.dx;
+    y += step.dy;
+    if (x < kFieldLeft) {
+      x = kFieldRight;
+      y -= step.dy;
+    } else if (x > kFieldRight) {
+      x = kFieldLeft;
+      y -= step.dy;
+    }
+    if (y < kFieldTop) {
+      y = kFieldBottom;
+      x -= step.dx;
+    } else if (y > kFieldBottom) {
+      y = kFieldTop;
+      x -= step.dx;
+    }
+    if (InPlane(x, y) && IsDoorOrFloor(MapAt(door, x, y))) {
+      start.x = static_cast<int16_t>(x);
+      start.y = static_cast<int16_t>(y);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+uint8_t DirectionWord(std::string_view word) {
+  if (word.empty()) return 0;
+  const char second = word.size() > 1 ? Upper(word[1]) : '\0';
+  switch (Upper(word[0])) {
+    case 'E': return 6;
+    case 'W': return 4;
+    case 'N': return second == 'E' ? 9 : second == 'W' ? 7 : 8;
+    case 'S': return second == 'E' ? 3 : second == 'W' ? 1 : 2;
+    default: return 0;
+  }
+}
+
+int32_t MapNumber(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  uint32_t value = 0;  // unsigned, so a long run of digits wraps instead of overflowing
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
+  LayoutCell cell;
+  if (character >= '0' && character <= '4') {
+    const DoorRecord& record = items.doors[character - '0'];
+    cell.map = character;
+    cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
+  } else if (character >= '5' && character <= '9') {
+    cell.map = kVoid;  // no such door
+  } else if (character >= 'a' && character <= 'j') {
+    const WallRecord& record = items.walls[character - 'a'];
+    cell.map = character;
+    cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
+  } else if (character >= 'k' && character <= 't') {
+    cell.map = character;
+  } else if (character >= 'u' && character <= 'z') {
+    if (items.monsters[character - 'u']) {
+      cell.map = character;
+      cell.display = 'Q';
+      cell.monster = character - 'u';
+    }
+  } else if (character == '#' || character == '+') {
+    cell.map = kSolid;
+    cell.display = character;
+  } else if (character == '$') {
+    cell.map = kFloor;
+    cell.display = '$';
+  } else if (character == 'S') {
+    cell.map = kFloor;
+    cell.start = true;
+  } else if (character == ' ') {
+    cell.map = kFloor;
+  } else if (character == '.') {
+    cell.map = kVoid;
+  } else {
+    cell.map = character;  // an inert mark
+  }
+  return cell;
+}
+
+MapMeaning MeaningOf(uint8_t value) {
+  if (value == kVoid) return MapMeaning::Void;
+  if (value == kFloor) return MapMeaning::Floor;
+  if (value == kSolid) return MapMeaning::Solid;
+  if (value == kTrailMark) return MapMeaning::TrailMark;
+  if (value >= '0' && value <= '4') return MapMeaning::Door;
+  if (value >= 'a' && value <= 'j') return MapMeaning::Wall;
+  if (value >= 'k' && value <= 't') return MapMeaning::Trigger;
+  if (value >= 'u' && value <= 'z') return MapMeaning::Monster;
+  return MapMeaning::Mark;
+}
+
+bool LoadMap(Door& door) {
+  ResetRoomItems(door);
+  door.mapLine = 0;
+  const std::string fileName = Format("MAP%d.TXT", door.game.room);
+  std::unique_ptr<InputFile> file;
+  int error = 0;
+  if (door.platform.OpenRead(fileName, Share::DenyNone, file, error) != OpenStatus::Ok || !file) {
+    SendBoth(door, Format("\nError %d reading map file \"%s\"! Terminating Skarrowpit...", error,
+                          fileName.c_str()));
+    door.platform.SleepMs(2000);
+    SendBoth(door, "\x1b[2J");
+    ExitDoor(door);
+  }
+  TextReader reader(*file);
+  MapReading reading{door, reader, fileName};
+  // The start marker is one step behind in the direction the 'pede had when
+  // the load began; the room's own DIR= plays no part in it.
+  const Step back = DirectionStep(door.player.direction);
+
+  SendLocal(door, "\x1b[2J");
+
+  std::string line;
+  ReadMapLine(reading, line, kHeaderLimit);
+  while (!line.empty() && (line[0] == '@' || line[0] == ';')) {
+    if (line[0] == '@') HandleItemLine(reading, line);
+    ReadMapLine(reading, line, kHeaderLimit);
+  }
+  const int firstLayoutLine = door.mapLine;
+
+  if (reading.errorMark) {
+    door.mapLine = 0;
+    SendBoth(door, "\nProceed with game anyway (Y/N)? ");
+    if (!AskYesNo(door)) {
+      file.reset();
+      // Nothing of the half-read room stays in the tables; the planes still
+      // hold whatever was there before.
+      ResetRoomItems(door);
+      return false;
+    }
+    door.mapLine = firstLayoutLine;
+  }
+
+  ClearScreen(door);
+  SendBoth(door, "\x1b[1;1f\x1b[7m" + std::string(kColumns - 1, ' ') + "\x1b[0m");
+  door.planes.map.fill(kVoid);
+
+  for (int row = 1; row <= kLayoutRows; ++row) {
+    EnterLayoutLine(door, line, row, back);
+    if (row == kLayoutRows || reader.AtEnd()) break;  // lines after the 24th stay unread
+    ReadMapLine(reading, line, kLayoutLimit);
+  }
+  file.reset();
+  door.mapLine = 0;
+
+  StepDoors(door);
+  if (door.game.previousRoom != 0) PlaceAfterDoor(door);
+  Redraw(door);
+  return true;
+}
+
 }  // namespace skarrow

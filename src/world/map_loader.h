@@ -4,15 +4,53 @@
 #include <string>
 #include <string_view>
 
+#include "world/items.h"
+
 namespace skarrow {
 
 struct Door;
 
 // Loads room `game.room` from "MAP%d.TXT", fills the planes and the room's
 // records, draws the room on both screens. A file that cannot be opened ends
-// the program. False when the caller declined to go on after errors.
+// the program. False when the caller declined to go on after errors; the file
+// is then closed, the planes are untouched and the item tables are left reset.
+// While it runs, door.mapLine is the 1-based number of the file line being
+// handled (0 outside any line), so every message can be tied to its line.
 bool LoadMap(Door& door);
-// A compass word as a DirectionCode (only its first two letters count).
+// A compass word as a DirectionCode (only its first two letters count, any
+// case). 0 for a word that is no compass word: the loader then leaves the
+// direction as it was.
 uint8_t DirectionWord(std::string_view word);
+
+// The playfield: columns 0-78 of rows 1-23 (row 0 is the status line, row 24
+// and column 79 are never shown).
+inline constexpr int kFieldLeft = 0;
+inline constexpr int kFieldRight = 78;
+inline constexpr int kFieldTop = 1;
+inline constexpr int kFieldBottom = 23;
+// Layout lines become rows 1 to 24; columns past 79 are dropped.
+inline constexpr int kLayoutRows = 24;
+
+// What one layout character enters into its cell.
+struct LayoutCell {
+  uint8_t map = 0;        // MapPlane value
+  uint8_t display = ' ';  // DisplayPlane character, never 0
+  bool start = false;     // 'S': the room's start marker
+  int monster = -1;       // 0-5: the head of this monster 'pede is placed here
+};
+// The layout rule for one character, given the records read from the header
+// (door and wall signs of their current stage, which monsters exist). Door
+// digits 5-9 have no record and, like a monster letter without @MPEDE line,
+// make a void cell, so no MapPlane value ever names a door that does not exist.
+LayoutCell LayoutRule(const RoomItems& items, uint8_t character);
+
+// What a MapPlane value stands for in play.
+enum class MapMeaning : uint8_t { Void, Floor, Solid, Door, Wall, Trigger, Monster, TrailMark, Mark };
+MapMeaning MeaningOf(uint8_t mapValue);
+
+// A number in a map option: an optional sign and decimal digits, read up to the
+// first other character; 0 without digits. Wraps like the field it goes into
+// (the caller keeps the low bits).
+int32_t MapNumber(std::string_view text);
 
 }  // namespace skarrow

@@ -1,0 +1,300 @@
+#include "world/map_options.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "control/door.h"
+#include "platform/text_reader.h"
+#include "terminal/output.h"
+#include "world/line_input.h"
+#include "world/map_loader.h"
+
+namespace skarrow {
+
+namespace {
+
+constexpr std::size_t kMessageLineLimit = 81;
+constexpr int kMaxEvents = 5;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when `token` begins with `key` (written in capitals), in any case.
+bool HasKey(std::string_view token, std::string_view key) {
+  if (token.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (Upper(token[i]) != key[i]) return false;
+  }
+  return true;
+}
+
+bool SameWord(std::string_view word, std::string_view capitals) {
+  return word.size() == capitals.size() && HasKey(word, capitals);
+}
+
+// The DisplayPlane never holds 0, so an empty SIGN1= or SIGN2= (or one that
+// begins with a NUL byte) means a space.
+uint8_t SignValue(std::string_view value) {
+  if (value.empty() || value[0] == '\0') return ' ';
+  return static_cast<uint8_t>(value[0]);
+}
+
+bool YesValue(std::string_view value) { return !value.empty() && (value[0] == 'Y' || value[0] == 'y'); }
+
+uint8_t StageValue(std::string_view value) { return (!value.empty() && value[0] == '1') ? 0 : 1; }
+
+uint8_t Low8(std::string_view value) { return static_cast<uint8_t>(MapNumber(value)); }
+uint16_t Low16(std::string_view value) { return static_cast<uint16_t>(MapNumber(value)); }
+int16_t Signed16(std::string_view value) { return static_cast<int16_t>(MapNumber(value)); }
+
+// A wall's delays count ticks to wait; a negative delay is taken as no wait at
+// all rather than as a countdown that runs down for ever.
+int16_t WallDelay(std::string_view value) { return std::max<int16_t>(Signed16(value), 0); }
+
+// Column: one or two digits; then one separator of any kind; then the row.
+// Both are kept on the screen (columns 0-79, rows 0-24), so a message placed
+// from a map never starts off the planes.
+void LocationValue(std::string_view value, uint8_t& column, uint8_t& row) {
+  int x = 0;
+  std::size_t i = 0;
+  while (i < value.size() && i < 2 && value[i] >= '0' && value[i] <= '9') {
+    x = x * 10 + (value[i] - '0');
+    ++i;
+  }
+  if (i < value.size()) ++i;  // the separator
+  const int32_t y = MapNumber(value.substr(i));
+  column = static_cast<uint8_t>(std::clamp(x, 0, kColumns - 1));
+  row = static_cast<uint8_t>(std::clamp<int32_t>(y, 0, kRows - 1));
+}
+
+// MSG=n: the next n lines of the file are message lines; the last one becomes
+// the message, cut at kMessageLimit characters (and at a NUL byte, which no
+// screen can show). The options after MSG= still belong to the item line.
+void MessageValue(MapReading& reading, std::string_view value, std::string& message) {
+  const int32_t count = MapNumber(value);
+  const int itemLine = reading.door.mapLine;
+  std::string text;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadMapLine(reading, text, kMessageLineLimit)) break;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    text.resize(std::min({text.find('\0'), text.size(), kMessageLimit}));
+    message = text;
+  }
+  reading.door.mapLine = itemLine;
+}
+
+uint8_t DirectionValue(std::string_view value, uint8_t current) {
+  const uint8_t direction = DirectionWord(value);
+  return direction != 0 ? direction : current;
+}
+
+enum class Section { Door, Trig, Wall, Mpede, Event, Start };
+
+void ReportOption(MapReading& reading, Section section, const std::string& token) {
+  const char* text = token.c_str();
+  std::string message;
+  switch (section) {
+    case Section::Door: message = Format("-*- Unrecognized DOOR option \"%s\"\n", text); break;
+    case Section::Trig: message = Format("-*- Unrecognized TRIG option \"%s\"\n", text); break;
+    case Section::Wall: message = Format("-*- Unrecognized WALL option \"%s\"\n", text); break;
+    case Section::Mpede: message = Format("-*- Unrecognized MPEDE option \"%s\"\n", text); break;
+    case Section::Event: message = Format("-*- Unrecognized EVENT option \"%s\"\n", text); break;
+    case Section::Start: message = Format("-*- Unrecognized START option \"%s\"\n", text); break;
+  }
+  SendBoth(reading.door, message);
+  reading.errorMark = true;
+}
+
+template <typename Record>
+struct Option {
+  std::string_view key;
+  void (*apply)(MapReading& reading, Record& record, std::string_view value);
+};
+
+// Every remaining token of the line is an option of the record: the first key
+// that the token begins with takes the rest of the token as its value.
+template <typename Record, std::size_t N>
+void HandleOptions(MapReading& reading, std::string& line, Section section,
+                   const std::array<Option<Record>, N>& options, Record& record) {
+  std::string token;
+  while (NextToken(line, token, ' ') > 0) {
+    const Option<Record>* match = nullptr;
+    for (const Option<Record>& option : options) {
+      if (HasKey(token, option.key)) {
+        match = &option;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      ReportOption(reading, section, token);
+      continue;
+    }
+    match->apply(reading, record, std::string_view(token).substr(match->key.size()));
+  }
+}
+
+using R = MapReading;
+using V = std::string_view;
+
+constexpr std::array<Option<DoorRecord>, 10> kDoorOptions{{
+    {"DEST=", [](R&, DoorRecord& d, V v) { d.dest = Low8(v); }},
+    {"STAGE=", [](R&, DoorRecord& d, V v) { d.stage = StageValue(v); }},
+    {"SCORE=", [](R&, DoorRecord& d, V v) { d.threshold[0] = Low16(v); }},
+    {"SCORE2=", [](R&, DoorRecord& d, V v) { d.threshold[1] = Low16(v); }},
+    {"SIGN1=", [](R&, DoorRecord& d, V v) { d.sign[0] = SignValue(v); }},
+    {"SIGN2=", [](R&, DoorRecord& d, V v) { d.sign[1] = SignValue(v); }},
+    {"DELAY=", [](R&, DoorRecord&, V) {}},
+    {"DELAY2=", [](R&, DoorRecord&, V) {}},
+    {"CHKFLAGS1=", [](R& r, DoorRecord& d, V v) { d.check[0] = ParseCondition(r.door, v); }},
+    {"CHKFLAGS2=", [](R& r, DoorRecord& d, V v) { d.check[1] = ParseCondition(r.door, v); }},
+}};
+
+constexpr std::array<Option<WallRecord>, 10> kWallOptions{{
+    {"DELAY=", [](R&, WallRecord& w, V v) { w.delay[0] = WallDelay(v); }},
+    {"DELAY2=", [](R&, WallRecord& w, V v) { w.delay[1] = WallDelay(v); }},
+    // A negative INITDELAY counts as not given: the wall waits its stage's delay.
+    {"INITDELAY=", [](R&, WallRecord& w, V v) { w.countdown = std::max<int16_t>(Signed16(v), -1); }},
+    {"SCORE=", [](R&, WallRecord& w, V v) { w.threshold[0] = Low16(v); }},
+    {"SCORE2=", [](R&, WallRecord& w, V v) { w.threshold[1] = Low16(v); }},
+    {"SIGN1=", [](R&, WallRecord& w, V v) { w.sign[0] = SignValue(v); }},
+    {"SIGN2=", [](R&, WallRecord& w, V v) { w.sign[1] = SignValue(v); }},
+    {"CHKFLAGS1=", [](R& r, WallRecord& w, V v) { w.check[0] = ParseCondition(r.door, v); }},
+    {"CHKFLAGS2=", [](R& r, WallRecord& w, V v) { w.check[1] = ParseCondition(r.door, v); }},
+    {"STAGE=", [](R&, WallRecord& w, V v) { w.stage = StageValue(v); }},
+}};
+
+constexpr std::array<Option<TriggerRecord>, 11> kTriggerOptions{{
+    {"DELAY=", [](R&, TriggerRecord&, V) {}},
+    {"DELAY2=", [](R&, TriggerRecord&, V) {}},
+    {"MSGDELAY=", [](R&, TriggerRecord& t, V v) { t.msgDelay = Low8(v); }},
+    {"SCORE=", [](R&, TriggerRecord& t, V v) { t.threshold[0] = Low16(v); }},
+    {"SCORE2=", [](R&, TriggerRecord& t, V v) { t.threshold[1] = Low16(v); }},
+    {"CHKFLAGS1=", [](R& r, TriggerRecord& t, V v) { t.check = ParseCondition(r.door, v); }},
+    {"SETFLAGS1=", [](R& r, TriggerRecord& t, V v) { t.change = ParseChange(r.door, v); }},
+    {"PLYR=", [](R&, TriggerRecord& t, V v) { t.byPlayer = YesValue(v); }},
+    {"CRTR=", [](R&, TriggerRecord& t, V v) { t.byCreature = YesValue(v); }},
+    {"MSGLOC=", [](R&, TriggerRecord& t, V v) { LocationValue(v, t.msgColumn, t.msgRow); }},
+    {"MSG=", [](R& r, TriggerRecord& t, V v) { MessageValue(r, v, t.message); }},
+}};
+
+constexpr std::array<Option<MonsterPede>, 10> kMonsterOptions{{
+    {"DIR=", [](R&, MonsterPede& m, V v) { m.direction = DirectionValue(v, m.direction); }},
+    {"CHKFLAGS1=", [](R& r, MonsterPede& m, V v) { m.check = ParseCondition(r.door, v); }},
+    {"SETFLAGS1=", [](R& r, MonsterPede& m, V v) { m.change = ParseChange(r.door, v); }},
+    {"MINLEN=", [](R&, MonsterPede& m, V v) { m.minLength = Low8(v); }},
+    {"SCORE2=", [](R&, MonsterPede& m, V v) { m.reward = Low16(v); }},
+    {"SCORE=", [](R&, MonsterPede& m, V v) { m.threshold = Low16(v); }},
+    {"SHROOMS=", [](R&, MonsterPede& m, V v) { m.eatsFood = YesValue(v); }},
+    {"BITE=", [](R&, MonsterPede& m, V v) { m.bites = YesValue(v); }},
+    {"RANDNAV=", [](R&, MonsterPede& m, V v) { m.wander = Low8(v); }},
+    {"LEN=",
+     [](R&, MonsterPede& m, V v) {
+       const int32_t length = MapNumber(v);
+       if (length >= 2 && length <= 9) m.first = static_cast<uint8_t>(11 - length);
+     }},
+}};
+
+constexpr std::array<Option<EventRecord>, 9> kEventOptions{{
+    {"SCORE=", [](R&, EventRecord& e, V v) { e.threshold[0] = Low16(v); }},
+    {"SCORE2=", [](R&, EventRecord& e, V v) { e.threshold[1] = Low16(v); }},
+    {"DELAY=", [](R&, EventRecord& e, V v) { e.delay = Low8(v); }},
+    {"CHKFLAGS1=", [](R& r, EventRecord& e, V v) { e.check = ParseCondition(r.door, v); }},
+    {"SETFLAGS1=", [](R& r, EventRecord& e, V v) { e.change = ParseChange(r.door, v); }},
+    {"FREQ=", [](R&, EventRecord& e, V v) { e.foodFrequency = Signed16(v); }},
+    {"MSGLOC=", [](R&, EventRecord& e, V v) { LocationValue(v, e.msgColumn, e.msgRow); }},
+    {"MSGDELAY=", [](R&, EventRecord& e, V v) { e.msgDelay = Low8(v); }},
+    {"MSG=", [](R& r, EventRecord& e, V v) { MessageValue(r, v, e.message); }},
+}};
+
+constexpr std::array<Option<RoomItems>, 5> kStartOptions{{
+    {"DIR=", [](R&, RoomItems& i, V v) { i.start.direction = DirectionValue(v, i.start.direction); }},
+    {"FREQ=", [](R&, RoomItems& i, V v) { i.food.frequency = Low8(v); }},
+    {"DMIN=", [](R&, RoomItems& i, V v) { i.food.minLife = Low8(v); }},
+    {"DMAX=", [](R&, RoomItems& i, V v) { i.food.maxLife = Low8(v); }},
+    {"SETFLAGS1=",
+     [](R& r, RoomItems&, V v) {
+       // The change is parsed either way, so unknown names are reported each time.
+       const FlagChange change = ParseChange(r.door, v);
+       if (r.door.game.previousRoom != r.door.game.room) ApplyChange(r.door, change);
+     }},
+}};
+
+// The CHAR= value of an item line, or nothing when the line is to be skipped.
+bool TakeCharValue(std::string& line, std::string& value) {
+  std::string token;
+  NextToken(line, token, ' ');
+  if (!HasKey(token, "CHAR=")) return false;
+  value = token.substr(5);
+  return true;
+}
+
+int LetterIndex(const std::string& value, char firstLetter, int count) {
+  if (value.empty()) return -1;
+  const int index = value[0] - firstLetter;
+  return (index >= 0 && index < count) ? index : -1;
+}
+
+}  // namespace
+
+bool ReadMapLine(MapReading& reading, std::string& line, std::size_t limit) {
+  if (!ReadWholeLine(reading.reader, line, limit)) return false;
+  reading.door.mapLine = ++reading.linesRead;
+  return true;
+}
+
+void HandleItemLine(MapReading& reading, std::string& line) {
+  Door& door = reading.door;
+  RoomItems& items = door.items;
+  std::string keyword;
+  NextToken(line, keyword, ' ');
+  std::string value;
+
+  if (SameWord(keyword, "@DOOR")) {
+    if (!TakeCharValue(line, value)) return;
+    // Only doors 0-4 exist; a line for any other number is skipped like a
+    // letter out of range.
+    const int32_t number = MapNumber(value);
+    if (number < 0 || number >= static_cast<int32_t>(items.doors.size())) return;
+    DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
+    record.threshold[0] = 0;
+    HandleOptions(reading, line, Section::Door, kDoorOptions, record);
+  } else if (SameWord(keyword, "@WALL")) {
+    if (!TakeCharValue(line, value)) return;
+    const int index = LetterIndex(value, 'a', static_cast<int>(items.walls.size()));
+    if (index < 0) return;
+    WallRecord& record = items.walls[static_cast<std::size_t>(index)];
+    record.threshold[0] = 0;
+    record.stage = 0;
+    HandleOptions(reading, line, Section::Wall, kWallOptions, record);
+    if (record.countdown == -1) record.countdown = record.delay[record.stage != 0 ? 1 : 0];
+  } else if (SameWord(keyword, "@TRIG")) {
+    if (!TakeCharValue(line, value)) return;
+    const int index = LetterIndex(value, 'k', static_cast<int>(items.triggers.size()));
+    if (index < 0) return;
+    auto record = std::make_unique<TriggerRecord>();
+    HandleOptions(reading, line, Section::Trig, kTriggerOptions, *record);
+    items.triggers[static_cast<std::size_t>(index)] = std::move(record);
+  } else if (SameWord(keyword, "@MPEDE")) {
+    if (!TakeCharValue(line, value)) return;
+    const int index = LetterIndex(value, 'u', static_cast<int>(items.monsters.size()));
+    if (index < 0) return;
+    auto record = std::make_unique<MonsterPede>();
+    HandleOptions(reading, line, Section::Mpede, kMonsterOptions, *record);
+    items.monsters[static_cast<std::size_t>(index)] = std::move(record);
+  } else if (SameWord(keyword, "@EVENT") && items.eventCount < kMaxEvents) {
+    auto record = std::make_unique<EventRecord>();
+    HandleOptions(reading, line, Section::Event, kEventOptions, *record);
+    record->countdown = record->delay;
+    items.events[static_cast<std::size_t>(items.eventCount++)] = std::move(record);
+  } else if (SameWord(keyword, "@START")) {
+    HandleOptions(reading, line, Section::Start, kStartOptions, items);
+  } else {
+    // An unknown keyword, or a sixth @EVENT.
+    SendBoth(door, Format("-*- Unrecognized item \"%s\" in map \"%s\"\n", keyword.c_str(),
+                          reading.fileName.c_str()));
+    reading.errorMark = true;
+  }
+}
+
+}  // namespace skarrow
