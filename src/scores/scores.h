@@ -2,11 +2,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace skarrow {
 
 struct Door;
 class TextReader;
+
+// The list of the best scores that all nodes share, best first, two lines per
+// entry (score, text), CR LF line ends.
+inline constexpr const char* kScoreFile = "pedescor.dat";
+inline constexpr std::size_t kScoreLineLimit = 79;
+inline constexpr int kScoresKept = 99;
 
 struct ScoreEntry {
   uint16_t score = 0;
@@ -14,7 +21,15 @@ struct ScoreEntry {
 };
 
 // Reads one line into `line` without its newline. False at the end of the file.
+// A line longer than 79 characters is cut there and the rest of it skipped.
 bool ReadScoreLine(TextReader& reader, std::string& line);
+// Reads one entry: its score line and its text line. False when the file has
+// ended before the score line; a missing text line leaves the text empty.
+bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry);
+// A score line's number: optional blanks, an optional sign, decimal digits up
+// to the first other character (0 when there are none); the low 16 bits of
+// the value, so "-25536" gives 40000.
+uint16_t ParseScore(std::string_view line);
 // Enters the finished game into "pedescor.dat". Returns its position 1-99,
 // or 0 when it did not enter or the file could not be updated.
 int UpdateScores(Door& door);

@@ -1,0 +1,190 @@
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "control/door.h"
+#include "platform/text_reader.h"
+#include "scores/scores.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "world/planes.h"
+
+namespace skarrow {
+
+namespace {
+
+constexpr int kFreshEntries = 100;
+// Six attempts two seconds apart: about ten seconds.
+constexpr int kLockAttempts = 6;
+constexpr int kLockWaitMs = 2000;
+constexpr const char* kFreshText = "no one whatsoever";
+constexpr std::string_view kLocalUser = "local user";
+
+// The file is a DOS text file: every line end is written as CR LF.
+void AppendDos(std::string& out, const std::string& text) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
+std::string FreshList() {
+  std::string list;
+  for (int i = 0; i < kFreshEntries; ++i) AppendDos(list, "0\nno one whatsoever\n");
+  return list;
+}
+
+bool IsLocalUser(const std::string& name) {
+  if (name.size() != kLocalUser.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kLocalUser[i]) return false;
+  }
+  return true;
+}
+
+// Failures other than the lock end the update at once: the sysop sees why in
+// the same kind of box as the lock message, and nothing is written.
+void ReportFailure(Door& door, const char* what, int error) {
+  PopupBox(door, 2, 12, 0, Format("Error: score file cannot be %s (error %d). Press a key.", what, error));
+}
+
+// Opens the list with the exclusive share, creating a missing one. False when
+// the update must be given up (the message has been shown).
+bool OpenForUpdate(Door& door, std::unique_ptr<InputFile>& file) {
+  int attempts = 0;
+  bool created = false;
+  for (;;) {
+    int error = 0;
+    OpenStatus status = door.platform.OpenRead(kScoreFile, Share::Exclusive, file, error);
+    if (status == OpenStatus::Missing && !created) {
+      // Creating the file is not an attempt; another copy creating it at the
+      // same moment holds it, and that is one.
+      status = door.platform.CreateIfMissing(kScoreFile, FreshList(), error);
+      if (status == OpenStatus::Ok) {
+        created = true;
+        continue;
+      }
+      if (status == OpenStatus::Failed) {
+        ReportFailure(door, "created", error);
+        return false;
+      }
+    }
+    switch (status) {
+      case OpenStatus::Ok:
+        return true;
+      case OpenStatus::Held:
+        if (++attempts >= kLockAttempts) {
+          PopupBox(door, 2, 12, 0, "Error: score file has been network-locked for too long. Press a key.");
+          return false;
+        }
+        door.platform.SleepMs(kLockWaitMs);
+        break;
+      case OpenStatus::Missing:  // gone again right after it was created
+      case OpenStatus::Failed:
+        ReportFailure(door, "opened", error);
+        return false;
+    }
+  }
+}
+
+// The name box of a game played at the sysop's keyboard. Keeps the lock: the
+// list is rebuilt around the typed name.
+void AskLocalName(Door& door) {
+  SendBoth(door, "\x1b[18;15f.---------------------------------------------------.");
+  SendBoth(door, "\x1b[19;15f| Your name, for the records:                       |");
+  SendBoth(door, "\x1b[20;15f\x60---------------------------------------------------'");
+  door.caller.name = InputLine(door, 21, 44, 18);
+  Invalidate(door, 14, 17, 66, 19);
+  Redraw(door);
+}
+
+// The new entry's text. Bytes that would break the file's lines (a drop file
+// may hand over any byte in a name) become spaces; the text is cut to the
+// line limit so it reads back as written.
+std::string NewEntryText(const Door& door) {
+  std::string text = door.game.room == 0
+                         ? Format("%s who escaped from room %d", door.caller.name.c_str(), door.game.highestRoom)
+                         : Format("%s who died in room %d", door.caller.name.c_str(), door.game.room);
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == 26) c = ' ';
+  }
+  if (text.size() > kScoreLineLimit) text.resize(kScoreLineLimit);
+  return text;
+}
+
+}  // namespace
+
+bool ReadScoreLine(TextReader& reader, std::string& line) {
+  if (!reader.ReadLine(line, kScoreLineLimit)) return false;
+  if (!line.empty() && line.back() == '\n') {
+    line.pop_back();
+    return true;
+  }
+  // Cut at the limit: the rest of the line is skipped, so a long line does
+  // not shift the pairs of score and text lines after it.
+  for (int c = reader.Get(); c >= 0 && c != '\n'; c = reader.Get()) {
+  }
+  return true;
+}
+
+bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry) {
+  std::string line;
+  if (!ReadScoreLine(reader, line)) return false;
+  entry.score = ParseScore(line);
+  if (!ReadScoreLine(reader, entry.text)) entry.text.clear();
+  return true;
+}
+
+uint16_t ParseScore(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  // Kept modulo 65536 all the way, which gives the low 16 bits of any length.
+  uint16_t value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(line[i] - '0'));
+  }
+  return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+int UpdateScores(Door& door) {
+  std::unique_ptr<InputFile> file;
+  if (!OpenForUpdate(door, file)) return 0;
+
+  TextReader reader(*file);
+  std::string list;
+  int written = 0;
+  int result = 0;
+  bool placed = false;
+  while (written < kScoresKept) {
+    // A file with fewer entries (damaged or written by hand) is read to its
+    // end; the missing entries count as the entries of a fresh list.
+    ScoreEntry entry;
+    if (!ReadScoreEntry(reader, entry)) entry = ScoreEntry{0, kFreshText};
+    if (!placed && door.game.score > entry.score) {
+      if (IsLocalUser(door.caller.name)) AskLocalName(door);
+      AppendDos(list, Format("%d\n", static_cast<int16_t>(door.game.score)));
+      AppendDos(list, NewEntryText(door) + "\n");
+      placed = true;
+      ++written;
+      result = written;
+    }
+    AppendDos(list, Format("%d\n%s\n", static_cast<int16_t>(entry.score), entry.text.c_str()));
+    ++written;
+  }
+
+  // The new list replaces the old one while the lock is still held, so no
+  // other node reads or rebuilds the list in between.
+  int error = 0;
+  bool replaced = door.platform.ReplaceFile(kScoreFile, list, error);
+  file.reset();
+  if (!replaced) {
+    ReportFailure(door, "rewritten", error);
+    return 0;
+  }
+  return result;
+}
+
+}  // namespace skarrow
