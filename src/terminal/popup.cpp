@@ -46,11 +46,11 @@ uint8_t WaitForKey(Door& door) {
 uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view message) {
   const std::string text = SubstituteName(door, message);
   const int length = static_cast<int>(text.size());
-  const std::array<std::string, 3> lines = {
-      "," + std::string(text.size(), '-') + ".",
-      "|" + text + "|",
-      "`" + std::string(text.size(), '-') + "'",
-  };
+  std::array<std::string, 3> lines;
+  const std::string dashes(text.size(), '-');
+  lines[0].append(",").append(dashes).append(".");
+  lines[1].append("|").append(text).append("|");
+  lines[2].append("`").append(dashes).append("'");
   if (column < 0) column = 0;
   if (row < 1) row = 1;
   if (column + length + 1 > 78) column = 77 - length;

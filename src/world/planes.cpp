@@ -1,5 +1,7 @@
 #include "world/planes.h"
 
+#include <cstring>
+
 #include "control/door.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -15,6 +17,20 @@ bool NoPosition(int x, int y) { return x <= 0 && y <= 0; }
 constexpr int kSentColumns = 79;  // column 79 is never sent
 constexpr int kSentRows = 24;     // row 24 is never sent
 constexpr int kMaxGap = 6;        // unchanged cells re-sent instead of moving the cursor
+
+// "\x1b[%d;%df" without going through printf: the redraw runs every tick.
+std::string_view CursorTo(char (&buffer)[16], int row, int column) {
+  std::size_t n = 0;
+  buffer[n++] = '\x1b';
+  buffer[n++] = '[';
+  for (int value : {row, column}) {
+    if (value >= 10) buffer[n++] = static_cast<char>('0' + value / 10);
+    buffer[n++] = static_cast<char>('0' + value % 10);
+    buffer[n++] = ';';
+  }
+  buffer[n - 1] = 'f';
+  return std::string_view(buffer, n);
+}
 
 }  // namespace
 
@@ -71,9 +87,10 @@ void Redraw(Door& door) {
   char run[kSentColumns];
   char gap[kMaxGap];
   for (int row = 0; row < kSentRows; ++row) {
+    const int base = row * kColumns;
+    if (std::memcmp(&p.display[base], &p.shadow[base], kSentColumns) == 0) continue;
     int lastEnd = -80;
     int column = 0;
-    const int base = row * kColumns;
     while (column < kSentColumns) {
       if (p.display[base + column] == p.shadow[base + column]) {
         ++column;
@@ -91,7 +108,8 @@ void Redraw(Door& door) {
         for (int c = lastEnd + 1; c < start; ++c) gap[gapLength++] = static_cast<char>(p.display[base + c]);
         SendBoth(door, std::string_view(gap, static_cast<std::size_t>(gapLength)));
       } else {
-        SendBoth(door, Format("\x1b[%d;%df", row + 1, start + 1));
+        char cursor[16];
+        SendBoth(door, CursorTo(cursor, row + 1, start + 1));
       }
       if (row == 0 && p.inverseTopRow && !reverse) {
         SendBoth(door, "\x1b[7m");
