@@ -1,8 +1,226 @@
-// Placeholder until this part is written.
 #include "control/startup.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string_view>
+
 #include "control/door.h"
 #include "control/exit.h"
+#include "terminal/input.h"
+#include "terminal/link.h"
+#include "terminal/output.h"
+#include "world/flags.h"
+#include "world/items.h"
+
 namespace skarrow {
-void Startup(Door&, const std::vector<std::string>&) {}
-void ShowUsage(Door& door, const std::string&) { ExitDoor(door); }
+
+namespace {
+
+constexpr char kTitleLine[] = "Skarrowpit v1.1\n";
+constexpr int kUsageSeconds = 30;
+constexpr int kWatchdogPauseMs = 3000;
+constexpr int kNamePauseMs = 2000;
+constexpr int kNameLimit = 20;
+
+struct ModeEntry {
+  const char* word;
+  char code;
+  const char* message;
+  bool nodeText;
+};
+
+constexpr ModeEntry kModes[] = {
+    {"GENERIC", kGeneric, "Using Generic mode", true},
+    {"STANDARD", kStandard, "Using Standard mode", true},
+    {"LOCAL", kLocal, "Using Local mode", true},
+    {"WWIV", kWwiv, "Using World War IV BBS mode\n", false},
+    {"DOORSYS", kDoorSys, "Using DoorSys mode", false},
+    {"OPUS", kOpus, "Using Opus mode", true},
+    {"PCBOARD", kPcBoard, "Using PCBoard mode\n", false},
+    {"CMDLINE", kCmdLine, "Using Command-Line mode\n", false},
+};
+
+constexpr const char* kUsageLines[] = {
+    "Invocation:\n",
+    "C> skarrow <DoorMode> [Option1 Option2 Option3....] [\"Name\" COM baud time]\n",
+    "Where <DoorMode> is one of these:\n",
+    "    LOCAL           Local mode\n",
+    "    STANDARD        \"Standard\" door mode (DORINFOx.DEF)\n",
+    "    DOORSYS         The other \"standard\" (DOOR.SYS)\n",
+    "    OPUS            Opus 1.10+ BBS mode (LASTUSxx.DAT)\n",
+    "    WWIV            World War IV BBS mode (CHAIN.TXT)\n",
+    "    PCBOARD         PCBoard 14.0 mode (PCBOARD.SYS)\n",
+    "    GENERIC         Generic door mode (GENDORx.TXT)\n",
+    "    CMDLINE         Command-Line door mode (no drop file)\n\n",
+    "and [Options] is any number of these, seperated by spaces\n",
+    "    /B              use BIOS routines for serial I/O (opposite of /F)\n",
+    "    /C              activate FOSSIL carrier \"watchdog\"\n",
+    "    /F              use external FOSSIL routines for serial I/O (default)\n",
+    "    /N<node#>       user's node number (for multinode systems)\n",
+    "    /P<pathname>    DOS path where door info files are found\n",
+    "    /L              using Locked baud (activates CTS/DTS handshaking)\n",
+    "See documentation file SKARROW.DOC for full explanation\n",
+};
+
+bool SameWord(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+// Decimal digits up to the first non-digit, kept in 16 bits as the node is.
+int16_t NodeNumber(const std::string& text) {
+  uint16_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
+  }
+  return static_cast<int16_t>(value);
+}
+
+void TakeOption(Door& door, const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '/') return;
+  const std::string value = arg.substr(2);
+  switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+    case 'B':
+      door.link.useFossil = false;
+      break;
+    case 'C':
+      door.link.watchdog = true;
+      break;
+    case 'D':
+      door.caller.diagnostics = true;
+      SendLocal(door, "** Diagnostic reports ON **\n");
+      break;
+    case 'F':
+      door.link.useFossil = true;
+      break;
+    case 'L':
+      door.link.lockedBaud = true;
+      break;
+    case 'N':
+      door.caller.node = NodeNumber(value);
+      break;
+    case 'P':
+      // A path of any length is kept whole: nothing here has a fixed buffer,
+      // and a Linux path to the drop files is often longer than DOS allowed.
+      door.caller.dropPath = value;
+      if (door.caller.dropPath.empty() || door.caller.dropPath.back() != '\\') door.caller.dropPath += '\\';
+      break;
+    default:
+      break;
+  }
+}
+
+// The caller's data for the chosen mode. Only LOCAL needs no drop file; the
+// drop-file modes are not built into this version, so they end the visit
+// (with the return line, as a missing drop file does).
+void ReadCallerData(Door& door) {
+  if (door.caller.doorMode == kLocal) {
+    door.caller.name = "Local user";
+    door.caller.lineFeeds = true;
+    door.caller.comPort = 0;
+    door.caller.baud = 0;
+    door.caller.minutesLeft = 240;
+    return;
+  }
+  SendLocal(door, "This door mode is not available yet.\n");
+  ExitDoor(door);
+}
+
+void StartWatchdog(Door& door) {
+  if (!door.link.watchdog) return;
+  if (!door.link.useFossil) {
+    SendLocal(door, "\a** Carrier watchdog unavailable without a FOSSIL **\n");
+  } else if (door.caller.comPort == 0) {
+    SendLocal(door, "\a** FOSSIL carrier watchdog unavailable in Local mode **\n");
+  } else {
+    link_watchdog(door, true);
+    SendLocal(door, "** FOSSIL carrier watchdog activated for duration of program **\n");
+  }
+  door.platform.SleepMs(kWatchdogPauseMs);
+}
+
+void AskName(Door& door) {
+  door.caller.name.clear();
+  door.platform.SleepMs(kNamePauseMs);
+  while (door.caller.name.empty()) {
+    SendBoth(door, "\x1b[2JPlease enter your name: ");
+    door.caller.name = InputLine(door, kNameLimit, 24, 0);
+  }
+}
+
+}  // namespace
+
+void Startup(Door& door, const std::vector<std::string>& args) {
+  SendLocal(door, "\x1b[2J");
+  SendLocal(door, kTitleLine);
+
+  door.planes.inverseTopRow = false;
+  door.sysopBarPage = 0;
+  door.link.lockedBaud = false;
+  ReleaseRoomRecords(door);
+  // The three planes are part of the door itself, so there is nothing that
+  // could fail to be allocated here.
+
+  door.caller.doorMode = kNoMode;
+  if (args.empty()) ShowUsage(door, "");
+
+  door.caller.dropPath = ".\\";
+  const int32_t now = door.platform.Now();
+  door.time.currentTime = now;
+  door.time.lastInputTime = now;
+  door.time.minuteClock = now;
+  door.caller.minutesLeft = 240;
+  door.time.doorMinutes = 0;
+
+  const ModeEntry* mode = nullptr;
+  for (const ModeEntry& entry : kModes) {
+    if (SameWord(args[0], entry.word)) mode = &entry;
+  }
+  if (mode == nullptr) ShowUsage(door, Format("Invalid door mode \"%s\".", args[0].c_str()));
+  door.caller.doorMode = mode->code;
+
+  door.link.useFossil = true;
+  door.caller.diagnostics = false;
+  door.caller.node = 0;
+  for (std::size_t i = 1; i < args.size(); ++i) TakeOption(door, args[i]);
+
+  const std::string_view message = mode->message;
+  SendLocal(door, message);
+  if (mode->nodeText && door.caller.node != 0) SendLocal(door, Format(" on node %d.", door.caller.node));
+  // WWIV and PCBOARD end their message themselves; CMDLINE adds an empty line.
+  if (message.back() != '\n') SendLocal(door, "\n");
+  if (mode->code == kCmdLine) SendLocal(door, "\n");
+  ReadCallerData(door);
+
+  if (door.link.useFossil && door.caller.comPort != 0 && !link_open(door)) door.link.useFossil = false;
+  SendRemote(door, "\x1b[2J");
+  SendRemote(door, kTitleLine);
+  StartWatchdog(door);
+  if (door.caller.doorMode == kGeneric) AskName(door);
+  ReadParameters(door);
+}
+
+void ShowUsage(Door& door, const std::string& firstLine) {
+  SendLocal(door, Format("%s\n", firstLine.c_str()));
+  for (const char* line : kUsageLines) SendLocal(door, line);
+
+  Platform& platform = door.platform;
+  int32_t start = platform.Now();
+  for (;;) {
+    const int32_t now = platform.Now();
+    // A clock set back counts from the new reading, so the wait stays 30 s.
+    if (now < start) start = now;
+    if (now > start + kUsageSeconds || platform.LocalKeyWaiting() || platform.HangupPending()) break;
+    SendLocal(door, Format("Press a key, or just wait %2d seconds, to exit.\r", start + kUsageSeconds - now));
+    // The second's pause, cut short by a key: the countdown ends at once.
+    while (platform.Now() == now && !platform.LocalKeyWaiting() && !platform.HangupPending()) platform.IdleWait();
+  }
+  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
+  ExitDoor(door);
+}
+
 }  // namespace skarrow

@@ -1,7 +1,55 @@
-// Placeholder until this part is written.
-#include "control/game.h"
 #include "control/door.h"
 #include "control/exit.h"
+#include "control/game.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "world/planes.h"
+
 namespace skarrow {
-void RunTitleMenu(Door& door) { ExitDoor(door); }
+
+namespace {
+
+uint8_t WaitForKey(Door& door) {
+  uint8_t key = 0;
+  while (key == 0) key = ReadKey(door);
+  return key;
+}
+
+// Shows the screens in turn; a key that cut one short ends that screen only.
+void ShowScreens(Door& door, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (ShowTextFile(door, name) == 0) WaitForKey(door);
+  }
+}
+
+uint8_t Upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
+
+}  // namespace
+
+void RunTitleMenu(Door& door) {
+  for (;;) {
+    SendBoth(door, "\x1b[37;40m");
+    door.planes.inverseTopRow = false;
+    uint8_t choice = 0;
+    while (choice != ' ') {
+      choice = ShowTextFile(door, "PEDETITL.TXT");
+      if (choice == 0) {
+        Redraw(door);
+        choice = WaitForKey(door);
+      }
+      choice = Upper(choice);
+      if (choice == '?') {
+        ShowScreens(door, {"GENINFO1.TXT", "GENINFO2.TXT", "GENINFO3.TXT"});
+      } else if (choice == 'I') {
+        ShowScreens(door, {"PEDEINS1.TXT", "PEDEINS2.TXT"});
+      } else if (choice == 'Q') {
+        SendBoth(door, "\x1b[2J");
+        ExitDoor(door);
+      }
+    }
+    PlayGame(door);
+  }
+}
+
 }  // namespace skarrow

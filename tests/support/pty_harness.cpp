@@ -1,2 +1,252 @@
-// Placeholder until the harness is written.
 #include "support/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace skarrow {
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool SameTermios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The emulator's answers to terminal queries are not wanted by anyone.
+void DropOutput(const char*, size_t, void*) {}
+
+}  // namespace
+
+struct PtySession::Impl {
+  int master = -1;
+  int slave = -1;
+  pid_t pid = -1;
+  bool reaped = false;
+  int exitCode = -1;
+  termios before{};
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  std::string output;
+
+  // Reads what the program wrote within `timeoutMs` (0: only what is there).
+  void ReadSome(int timeoutMs) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return;
+    output.append(buffer, static_cast<std::size_t>(n));
+    vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+  }
+
+  void Reap(int options) {
+    if (reaped || pid <= 0) return;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, options);
+    if (r != pid) return;
+    reaped = true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string CellText(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+    std::string text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+    return text.empty() ? std::string(" ") : text;
+  }
+};
+
+PtySession::PtySession(const std::string& binary, const std::vector<std::string>& args, const std::string& workdir)
+    : impl_(new Impl) {
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  if (::openpty(&impl_->master, &impl_->slave, nullptr, nullptr, &size) != 0) {
+    delete impl_;
+    throw std::runtime_error("openpty failed");
+  }
+  ::fcntl(impl_->master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(impl_->slave, F_SETFD, FD_CLOEXEC);
+  ::tcgetattr(impl_->slave, &impl_->before);
+
+  impl_->vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(impl_->vt, 1);
+  vterm_output_set_callback(impl_->vt, DropOutput, nullptr);
+  impl_->screen = vterm_obtain_screen(impl_->vt);
+  vterm_screen_reset(impl_->screen, 1);
+
+  std::vector<std::string> argvStrings{binary};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  impl_->pid = ::fork();
+  if (impl_->pid == 0) {
+    ::setsid();
+    ::ioctl(impl_->slave, TIOCSCTTY, 0);
+    ::dup2(impl_->slave, 0);
+    ::dup2(impl_->slave, 1);
+    ::dup2(impl_->slave, 2);
+    if (::chdir(workdir.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (impl_->pid > 0 && !impl_->reaped) {
+    ::kill(impl_->pid, SIGKILL);
+    impl_->Reap(0);
+  }
+  if (impl_->vt != nullptr) vterm_free(impl_->vt);
+  if (impl_->master >= 0) ::close(impl_->master);
+  if (impl_->slave >= 0) ::close(impl_->slave);
+  delete impl_;
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(impl_->master, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool PtySession::WaitForText(std::string_view text, int timeoutMs) {
+  const int64_t due = NowMs() + timeoutMs;
+  for (;;) {
+    if (ScreenText().find(text) != std::string::npos) return true;
+    const int64_t left = due - NowMs();
+    if (left <= 0) return false;
+    impl_->ReadSome(static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+void PtySession::Pump(int ms) {
+  const int64_t due = NowMs() + ms;
+  for (int64_t left = ms; left > 0; left = due - NowMs()) impl_->ReadSome(static_cast<int>(left));
+}
+
+std::string PtySession::Row(int row) const {
+  std::string text;
+  for (int column = 0; column < kColumns; ++column) text += Cell(column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string PtySession::ScreenText() const {
+  std::string text;
+  for (int row = 0; row < kRows; ++row) {
+    if (row > 0) text += '\n';
+    text += Row(row);
+  }
+  return text;
+}
+
+std::string PtySession::Cell(int column, int row) const { return impl_->CellText(column, row); }
+
+bool PtySession::Reverse(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(impl_->screen, VTermPos{row, column}, &cell);
+  return cell.attrs.reverse != 0;
+}
+
+int PtySession::WaitExit(int timeoutMs) {
+  const int64_t due = NowMs() + timeoutMs;
+  for (;;) {
+    // Keep reading, so a program that still writes is never blocked by a full pty.
+    impl_->ReadSome(0);
+    impl_->Reap(WNOHANG);
+    if (impl_->reaped) {
+      impl_->ReadSome(0);
+      return impl_->exitCode;
+    }
+    if (NowMs() >= due) return -1;
+    impl_->ReadSome(20);
+  }
+}
+
+bool PtySession::TerminalRestored() const {
+  termios now{};
+  if (::tcgetattr(impl_->slave, &now) != 0) return false;
+  return SameTermios(impl_->before, now);
+}
+
+const std::string& PtySession::Output() const { return impl_->output; }
+
+int PtySession::Pid() const { return impl_->pid; }
+
+ScratchDir::ScratchDir(const std::string& name)
+    : path_(std::string(SKARROW_BUILD_DIR) + "/scratch/" + name + "-" + std::to_string(::getpid())) {
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::Write(const std::string& name, std::string_view content) const {
+  const std::filesystem::path file = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace skarrow

@@ -38,6 +38,8 @@ class PtySession {
   bool TerminalRestored() const;
   // Every byte the program wrote so far.
   const std::string& Output() const;
+  // The program's process id (to send it signals).
+  int Pid() const;
 
  private:
   struct Impl;

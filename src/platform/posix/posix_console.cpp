@@ -1,14 +1,249 @@
-// Placeholder until this part is written.
-#include "platform/posix/posix_platform.h"
-#include <cstdlib>
+#include "platform/posix/posix_console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
 namespace skarrow {
-struct PosixPlatform::Console {};
+
+namespace {
+
+constexpr int kEscapeWaitMs = 50;
+// Keys beyond this stay in the terminal's own buffer until the program takes
+// the ones it has (a long paste must not grow the queue without bound).
+constexpr std::size_t kKeyQueueLimit = 1024;
+constexpr int kWriteStallMs = 2000;
+
+constexpr int kHangupSignals[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+
+// The one process-wide state of the program. A signal handler can reach
+// nothing else, so the flag, the wake-up pipe and the terminal settings to
+// put back live here; only the handlers and the Console touch them.
+struct SignalState {
+  volatile sig_atomic_t hangups = 0;
+  volatile sig_atomic_t ttyFd = -1;  // where `saved` goes back; -1: nothing to restore
+  int wakeWrite = -1;
+  termios saved{};
+  struct sigaction previousCrash[kCrashCount]{};
+};
+SignalState g_signals;
+
+void RestoreTerminal() {
+  const int fd = g_signals.ttyFd;
+  if (fd >= 0) ::tcsetattr(fd, TCSANOW, &g_signals.saved);
+}
+
+// SIGHUP, SIGTERM, SIGINT: the first one is a lost carrier, which the program
+// notices at its next key test or wait and leaves through its exit routine. A
+// second one means the other side will not wait: the terminal is put back and
+// the program ends at once (still with exit code 0).
+void OnHangup(int) {
+  const int savedErrno = errno;
+  if (g_signals.hangups > 0) {
+    RestoreTerminal();
+    ::_exit(0);
+  }
+  g_signals.hangups = 1;
+  if (g_signals.wakeWrite >= 0) {
+    const char byte = 'h';
+    [[maybe_unused]] const ssize_t n = ::write(g_signals.wakeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+// A crash still leaves the sysop a usable terminal; the signal then goes on
+// to whoever handled it before (the sanitizers' reports, a core dump).
+void OnCrash(int signal) {
+  RestoreTerminal();
+  for (std::size_t i = 0; i < kCrashCount; ++i) {
+    if (kCrashSignals[i] == signal) ::sigaction(signal, &g_signals.previousCrash[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+void InstallSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction hangup {};
+  hangup.sa_handler = OnHangup;
+  ::sigemptyset(&hangup.sa_mask);
+  for (int s : kHangupSignals) ::sigaddset(&hangup.sa_mask, s);
+  hangup.sa_flags = 0;  // no SA_RESTART: a sleep or poll ends at once
+  for (int s : kHangupSignals) ::sigaction(s, &hangup, nullptr);
+
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  ::sigemptyset(&crash.sa_mask);
+  crash.sa_flags = 0;
+  for (std::size_t i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &crash, &g_signals.previousCrash[i]);
+}
+
+bool LocaleIsUtf8() {
+  // The locale's own character set, without changing the program's locale.
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale != static_cast<locale_t>(nullptr)) {
+    const bool utf8 = NamesUtf8(::nl_langinfo_l(CODESET, locale));
+    ::freelocale(locale);
+    return utf8;
+  }
+  // The locale named in the environment is not installed: go by its name.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return NamesUtf8(value);
+  }
+  return false;
+}
+
+// Whether standard output is a terminal that leaves "\n" alone.
+bool ScreenNeedsCrLf() {
+  termios t{};
+  if (::tcgetattr(1, &t) != 0) return false;
+  return (t.c_oflag & OPOST) == 0 || (t.c_oflag & ONLCR) == 0;
+}
+
+void WriteAll(const char* data, std::size_t size, bool& live) {
+  int stalledMs = 0;
+  while (size > 0 && live) {
+    const ssize_t n = ::write(1, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalledMs < kWriteStallMs) {
+      pollfd p{1, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      stalledMs += 100;
+      continue;
+    }
+    // The screen is gone (closed, hung up) or stuck: the sysop's copy is
+    // given up rather than holding the caller's game.
+    live = false;
+  }
+}
+
+}  // namespace
+
+int64_t MonotonicMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+PosixPlatform::Console::Console() {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead = fds[0];
+    g_signals.wakeWrite = fds[1];
+  }
+  InstallSignals();
+
+  termios saved{};
+  if (::isatty(0) == 1 && ::tcgetattr(0, &saved) == 0) {
+    g_signals.saved = saved;
+    g_signals.ttyFd = 0;
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(0, TCSANOW, &raw);
+    keyboardLive = true;
+  }
+  textMode.crlf = ScreenNeedsCrLf();
+  textMode.utf8 = LocaleIsUtf8();
+}
+
+PosixPlatform::Console::~Console() {
+  Restore();
+  const int wake = g_signals.wakeWrite;
+  g_signals.wakeWrite = -1;
+  if (wake >= 0) ::close(wake);
+  if (wakeRead >= 0) ::close(wakeRead);
+}
+
+void PosixPlatform::Console::Restore() {
+  if (g_signals.ttyFd < 0) return;
+  ::tcsetattr(g_signals.ttyFd, TCSADRAIN, &g_signals.saved);
+  g_signals.ttyFd = -1;
+}
+
+bool PosixPlatform::Console::Hangup() const { return g_signals.hangups != 0; }
+
+int PosixPlatform::Console::EscapeDueInMs() const {
+  if (!decoder.Pending()) return -1;
+  const int64_t left = escapeDueMs - MonotonicMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void PosixPlatform::Console::Pump() {
+  while (keyboardLive && keys.size() < kKeyQueueLimit) {
+    pollfd p{0, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) break;
+    if (ready < 0 || (p.revents & POLLIN) == 0) {
+      keyboardLive = false;  // POLLHUP, POLLERR, POLLNVAL: the terminal is gone
+      break;
+    }
+    uint8_t buffer[256];
+    const ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      keyboardLive = false;  // end of file or EIO: no more keys, ever
+      break;
+    }
+    for (ssize_t i = 0; i < n; ++i) decoder.Feed(buffer[i], keys);
+    escapeDueMs = MonotonicMs() + kEscapeWaitMs;
+  }
+  if (decoder.Pending() && (!keyboardLive || MonotonicMs() >= escapeDueMs)) decoder.Expire(keys);
+}
+
 PosixPlatform::PosixPlatform() : console_(std::make_unique<Console>()) {}
+
 PosixPlatform::~PosixPlatform() = default;
-void PosixPlatform::WriteLocal(std::string_view bytes) { if (::write(1, bytes.data(), bytes.size()) < 0) {} }
-bool PosixPlatform::LocalKeyWaiting() { return false; }
-uint8_t PosixPlatform::ReadLocalKey() { return 0; }
-bool PosixPlatform::HangupPending() { return false; }
-void PosixPlatform::Terminate(int code) { std::exit(code); }
+
+void PosixPlatform::WriteLocal(std::string_view bytes) {
+  if (bytes.empty() || !console_->screenLive) return;
+  if (!console_->textMode.crlf && !console_->textMode.utf8) {
+    WriteAll(bytes.data(), bytes.size(), console_->screenLive);
+    return;
+  }
+  const std::string text = LocalText(bytes, console_->textMode);
+  WriteAll(text.data(), text.size(), console_->screenLive);
+}
+
+bool PosixPlatform::LocalKeyWaiting() {
+  console_->Pump();
+  return !console_->keys.empty();
+}
+
+uint8_t PosixPlatform::ReadLocalKey() {
+  if (console_->keys.empty()) console_->Pump();
+  if (console_->keys.empty()) return 0;
+  const uint8_t key = console_->keys.front();
+  console_->keys.pop_front();
+  return key;
+}
+
+bool PosixPlatform::HangupPending() { return console_->Hangup(); }
+
+void PosixPlatform::Terminate(int code) {
+  console_->Restore();
+  std::exit(code);
+}
+
 }  // namespace skarrow

@@ -1,0 +1,153 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/pty_harness.h"
+
+namespace skarrow {
+namespace {
+
+// A small set of text screens of our own, so the tests do not lean on the
+// bundled catacombs. The title holds CP437 block glyphs (176, 219).
+class SpineE2e : public ::testing::Test {
+ protected:
+  SpineE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    dir_.Write("PEDETITL.TXT", "TITLE SCREEN OF THE PIT\r\n\xB0\xDB\xB0 press a key\r\n");
+    dir_.Write("GENINFO1.TXT", "INFO PAGE ONE\n");
+    dir_.Write("GENINFO2.TXT", "INFO PAGE TWO\n");
+    dir_.Write("GENINFO3.TXT", "INFO PAGE THREE\n");
+    dir_.Write("PEDEINS1.TXT", "HOW TO PLAY ONE\n");
+    dir_.Write("PEDEINS2.TXT", "HOW TO PLAY TWO\n");
+    dir_.Write("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  }
+
+  // Each step: the key to press and the text the screen must then show.
+  void Walk(PtySession& s, std::initializer_list<std::pair<const char*, const char*>> steps) {
+    for (const auto& [key, text] : steps) {
+      SCOPED_TRACE(std::string("after key '") + key + "' expecting " + text);
+      s.Send(key);
+      ASSERT_TRUE(s.WaitForText(text)) << s.ScreenText();
+    }
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(SpineE2e, TitleMenuWalksItsScreensAndQuits) {
+  PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();
+  EXPECT_EQ(s.Row(0), "TITLE SCREEN OF THE PIT");
+  // The local copy shows CP437 as its glyphs on a UTF-8 terminal.
+  EXPECT_EQ(s.Cell(0, 1), "\u2591");
+  EXPECT_EQ(s.Cell(1, 1), "\u2588");
+  EXPECT_FALSE(s.TerminalRestored()) << "the keyboard should be in raw mode while the door runs";
+
+  Walk(s, {{"?", "INFO PAGE ONE"}, {"x", "INFO PAGE TWO"}, {"x", "INFO PAGE THREE"}, {"x", "TITLE SCREEN"}});
+  Walk(s, {{"i", "HOW TO PLAY ONE"}, {"\r", "HOW TO PLAY TWO"}, {" ", "TITLE SCREEN"}});
+  // Cursor keys and other sequences are no choice: the title stays.
+  s.Send("\x1b[A\x1bOB");
+  s.Pump(300);
+  EXPECT_NE(s.ScreenText().find("TITLE SCREEN"), std::string::npos);
+  EXPECT_EQ(s.ScreenText().find("INFO PAGE"), std::string::npos);
+
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(5000), 0);
+  EXPECT_TRUE(s.TerminalRestored());
+  EXPECT_EQ(s.Output().find("Returning you to the BBS"), std::string::npos);
+}
+
+TEST_F(SpineE2e, UsageScreenEndsAtOnceOnAKey) {
+  PtySession s(SKARROW_BINARY, {}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("Press a key, or just wait")) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("C> skarrow <DoorMode>"), std::string::npos);
+  const auto start = std::chrono::steady_clock::now();
+  s.Send("k");
+  EXPECT_EQ(s.WaitExit(5000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(s.TerminalRestored());
+}
+
+TEST_F(SpineE2e, SigtermAtTheTitleLeavesThroughTheExitRoutine) {
+  PtySession s(SKARROW_BINARY, {"local"}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();
+  ::kill(s.Pid(), SIGTERM);
+  EXPECT_EQ(s.WaitExit(5000), 0);
+  EXPECT_TRUE(s.TerminalRestored());
+  EXPECT_NE(s.Output().find("** Carrier lost on COM0 **"), std::string::npos);
+}
+
+TEST_F(SpineE2e, EscapeAloneIsAKeyAndFunctionKeysAreNoChoice) {
+  PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();
+  // F1 pages the sysop bar and is no choice; the lone ESC after it is a key
+  // (no choice either); "?" then still works.
+  s.Send("\x1bOP");
+  s.Pump(200);
+  s.Send("\x1b");
+  s.Pump(200);
+  Walk(s, {{"?", "INFO PAGE ONE"}});
+  ::kill(s.Pid(), SIGHUP);
+  EXPECT_EQ(s.WaitExit(5000), 0);
+  EXPECT_TRUE(s.TerminalRestored());
+}
+
+// Total CPU time (user + system) of a process in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST_F(SpineE2e, NoTerminalMeansNoKeysAndNoSpinning) {
+  const std::string out = dir_.path() + "/screen.out";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int screen = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(screen, 1);
+    ::dup2(screen, 2);
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    ::execl(SKARROW_BINARY, SKARROW_BINARY, "LOCAL", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const long used = CpuTicks(pid) - before;
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the door must keep waiting at the title";
+  // A clock tick is 10 ms: a spinning loop would use about 300 of them.
+  EXPECT_LE(used, 3) << "CPU ticks used while idle";
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "no exit after SIGTERM";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(dir_.Read("screen.out").find("TITLE SCREEN OF THE PIT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skarrow
