@@ -1,6 +1,217 @@
-// Placeholder until this part is written.
 #include "control/game.h"
+
 #include "control/door.h"
+#include "engine/food_bomb.h"
+#include "engine/player.h"
+#include "engine/status_line.h"
+#include "engine/tick.h"
+#include "scores/scores.h"
+#include "sysop/sysop_bar.h"
+#include "terminal/input.h"
+#include "terminal/link.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "world/items.h"
+#include "world/map_loader.h"
+#include "world/planes.h"
+
 namespace skarrow {
-void PlayGame(Door&) {}
+
+namespace {
+
+constexpr int kTickMs = 35;
+constexpr int kStartSpeed = 8;
+constexpr int kStartWalk = 80;
+constexpr int kEscapePoints = 20;
+constexpr int kLastColumn = 78;
+constexpr int kFirstRow = 1;
+constexpr int kLastRow = 23;
+
+bool InPlayfield(int x, int y) { return x >= 0 && x <= kLastColumn && y >= kFirstRow && y <= kLastRow; }
+
+void WaitTick(Door& door) {
+  if (door.game.speed > 0) door.platform.SleepMs(door.game.speed * kTickMs);
+}
+
+void DropWaitingKeys(Door& door) {
+  while (KeyWaiting(door)) ReadKey(door);
+}
+
+void StartOfGame(Door& door) {
+  GameState& g = door.game;
+  g.score = 0;
+  g.sparePedes = 2;
+  g.room = 1;
+  g.highestRoom = 0;
+  g.previousRoom = 0;
+  g.speed = kStartSpeed;
+  door.player.segments.fill(CellPos{});
+  door.player.tail = kPlayerNeck;
+  door.gameFlags = 0;
+}
+
+// Where the head goes when the walk from the room's start finds no blank
+// cell (a badly placed start): the first floor cell of the playfield in
+// reading order, so the game stays playable; in a room without one, the start
+// cell itself, brought into the playfield.
+CellPos FallbackStart(Door& door, CellPos start) {
+  for (int y = kFirstRow; y <= kLastRow; ++y) {
+    for (int x = 0; x <= kLastColumn; ++x) {
+      if (DisplayAt(door, x, y) == ' ' && MapAt(door, x, y) == kFloor) {
+        return CellPos{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+      }
+    }
+  }
+  if (start.x < 0) start.x = 0;
+  if (start.x > kLastColumn) start.x = kLastColumn;
+  if (start.y < kFirstRow) start.y = kFirstRow;
+  if (start.y > kLastRow) start.y = kLastRow;
+  return start;
+}
+
+void StartPede(Door& door) {
+  PlayerPede& p = door.player;
+  const RoomStart& start = door.items.start;
+  door.random.Seed(static_cast<uint32_t>(door.platform.Now()));
+  WriteStatusLine(door);
+  p.direction = start.direction;
+  CellPos head{start.x, start.y};
+  // The walk reads through DisplayAt, which shows '#' outside the plane, and
+  // only a blank cell of the playfield ends it: never the status line.
+  const Step step = DirectionStep(p.direction);
+  auto blank = [&door](CellPos c) { return InPlayfield(c.x, c.y) && DisplayAt(door, c.x, c.y) == ' '; };
+  for (int i = 0; i < kStartWalk && !blank(head); ++i) {
+    head.x = static_cast<int16_t>(head.x + step.dx);
+    head.y = static_cast<int16_t>(head.y + step.dy);
+  }
+  if (!blank(head)) head = FallbackStart(door, CellPos{start.x, start.y});
+  p.Head() = head;
+  // The body folds into the head and unfolds as the head moves on.
+  for (int i = kPlayerNeck; i >= p.tail; --i) p.segments[i] = CellPos{};
+  PutDisplay(door, '@', head.x, head.y);
+  DropWaitingKeys(door);
+  p.directionChosen = true;
+}
+
+void EnterRoomScore(GameState& g) {
+  if (g.room > g.highestRoom) {
+    if (g.room <= 100) g.roomScore[static_cast<std::size_t>(g.room - 1)] = 0;
+    g.highestRoom = g.room;
+  }
+  if (g.room > 100) g.spareRoomScore = 0;
+}
+
+void LosePede(Door& door, RoomEnd how) {
+  PlayerPede& p = door.player;
+  door.game.speed = kStartSpeed;
+  for (int i = p.tail; i <= kPlayerNeck; ++i) {
+    PutDisplay(door, ' ', p.segments[i].x, p.segments[i].y);
+    p.segments[i] = CellPos{};
+  }
+  for (int y = kFirstRow; y <= kLastRow; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
+      if (DisplayAt(door, x, y) == 'o') PutDisplay(door, ' ', x, y);
+    }
+  }
+  // After a crash the head's cell keeps what the head ran into.
+  if (how == RoomEnd::Eaten) PutDisplay(door, ' ', p.Head().x, p.Head().y);
+  Redraw(door);
+  p.tail = kPlayerNeck;
+  door.game.roomEnd = RoomEnd::Playing;
+  StartPede(door);
+}
+
+void Escape(Door& door) {
+  PlayerPede& p = door.player;
+  GameState& g = door.game;
+  DrawPlayerHead(door);
+  Redraw(door);
+  WaitTick(door);
+  PutDisplay(door, 'o', p.Head().x, p.Head().y);
+  for (int i = p.tail; i <= kPlayerNeck; ++i) {
+    PutDisplay(door, ' ', p.segments[i].x, p.segments[i].y);
+    g.score = static_cast<uint16_t>(g.score + kEscapePoints);
+    WriteStatusLine(door);
+    Redraw(door);
+    WaitTick(door);
+  }
+  PutDisplay(door, ' ', p.Head().x, p.Head().y);
+  Redraw(door);
+  WaitTick(door);
+  SendBoth(door, "\x1b[10;30f You escaped the catacombs... ");
+}
+
+void EndOfGame(Door& door) {
+  ShowHighScores(door, UpdateScores(door));
+  DropWaitingKeys(door);
+  PopupBox(door, 25, 18, 0, " Press a key to continue.. ");
+}
+
+enum class Outcome { NextRoom, GameOver, Abandoned };
+
+// Plays the room that is loaded until it is left: through a door, by the loss
+// of the last 'pede, or by a quit.
+Outcome PlayRoom(Door& door) {
+  GameState& g = door.game;
+  for (;;) {
+    while (g.roomEnd == RoomEnd::Playing) {
+      if (RunTick(door) == TickResult::Quit) return Outcome::Abandoned;
+    }
+    const CellPos head = door.player.Head();
+    switch (g.roomEnd) {
+      case RoomEnd::DoorTaken:
+        ReleaseRoomRecords(door);
+        if (g.room != 0) return Outcome::NextRoom;
+        Escape(door);
+        return Outcome::GameOver;
+      case RoomEnd::Crashed:
+        PopupBox(door, head.x - 10, head.y - 1, 2, " *SCREEEECH* *SPLAT* ");
+        break;
+      case RoomEnd::Eaten:
+        PopupBox(door, head.x - 4, head.y - 1, 2, "*CRUNCH*");
+        break;
+      case RoomEnd::Playing:
+        break;
+    }
+    const int16_t spare = g.sparePedes;
+    g.sparePedes = static_cast<int16_t>(spare - 1);
+    if (spare <= 0) return Outcome::GameOver;
+    LosePede(door, g.roomEnd);
+  }
+}
+
+}  // namespace
+
+void PlayGame(Door& door) {
+  GameState& g = door.game;
+  StartOfGame(door);
+  for (;;) {
+    SendBoth(door, "\x1b[2J");
+    g.roomEnd = RoomEnd::Playing;
+    EnterRoomScore(g);
+    if (!LoadMap(door)) {
+      // The caller declined to go on with a damaged map: the game ends like a
+      // quit, back to the title menu without a score.
+      ReleaseRoomRecords(door);
+      return;
+    }
+    DrawSysopBar(door);
+    link_drain(door);
+    EmptyFoodAndTrail(door);
+    door.planes.inverseTopRow = true;
+    StartPede(door);
+    switch (PlayRoom(door)) {
+      case Outcome::NextRoom:
+        continue;
+      case Outcome::GameOver:
+        EndOfGame(door);
+        return;
+      case Outcome::Abandoned:
+        // A quit game does not reach the score file.
+        ReleaseRoomRecords(door);
+        return;
+    }
+  }
+}
+
 }  // namespace skarrow

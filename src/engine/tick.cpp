@@ -1,6 +1,158 @@
-// Placeholder until this part is written.
 #include "engine/tick.h"
+
 #include "control/door.h"
+#include "control/exit.h"
+#include "engine/collision.h"
+#include "engine/food_bomb.h"
+#include "engine/monsters.h"
+#include "engine/player.h"
+#include "engine/room_items.h"
+#include "sysop/sysop_bar.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "world/planes.h"
+
 namespace skarrow {
-TickResult RunTick(Door&) { return TickResult::Quit; }
+
+namespace {
+
+constexpr int kTickMs = 35;
+constexpr int kMaxSpeed = 40;
+
+// The playfield: columns 0-78 of rows 1-23. Row 0 is the status line, and
+// row 24 and column 79 are never shown.
+constexpr int kLastColumn = 78;
+constexpr int kFirstRow = 1;
+constexpr int kLastRow = 23;
+
+uint8_t Upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
+
+// The direction a key stands for, 0 for a key that is no direction. The
+// letters form a keypad on the main keyboard: U I O / J L / M , .
+uint8_t KeyDirection(uint8_t key) {
+  switch (key) {
+    case '8': case 'I': return 8;
+    case '9': case 'O': return 9;
+    case '6': case 'L': return 6;
+    case '3': case '.': return 3;
+    case '2': case ',': return 2;
+    case '1': case 'M': return 1;
+    case '4': case 'J': return 4;
+    case '7': case 'U': return 7;
+    default: return 0;
+  }
+}
+
+void RepaintAll(Door& door) {
+  PopupBox(door, 30, 12, 1, "Redrawing screen..");
+  SendBoth(door, "\x1b[2J");
+  DrawSysopBar(door);
+  door.planes.shadow.fill(' ');
+  Redraw(door);
+}
+
+// Acts on one key (already in upper case). False when the caller confirmed
+// the quit question.
+bool ActOnKey(Door& door, uint8_t key) {
+  PlayerPede& p = door.player;
+  GameState& g = door.game;
+  if (const uint8_t direction = KeyDirection(key); direction != 0) {
+    p.direction = direction;
+    p.directionChosen = true;
+    return true;
+  }
+  switch (key) {
+    case ' ':
+      DropBomb(door);
+      break;
+    case 'P':
+      PopupBox(door, 27, 10, 0, " Game paused. Press a key. ");
+      break;
+    case 'Q':
+      if (g.speed > 0) --g.speed;
+      break;
+    case 'W':
+      if (g.speed < kMaxSpeed) ++g.speed;
+      break;
+    case 'R':
+      RepaintAll(door);
+      break;
+    case 27:
+    case 'Z':
+      if (Upper(PopupBox(door, 28, 12, 0, " Quit Skarrowpit (Y/N)? ")) == 'Y') return false;
+      break;
+    default:
+      // 0 (a key the read-key routine handled itself) and every other key.
+      break;
+  }
+  return true;
+}
+
+// Nothing checks the head against the edges of the plane when a room's walls
+// leave a gap there: a head that leaves the playfield comes back in on the
+// opposite edge, as the search for a new room's start cell wraps too. So the
+// head never stands on the status line, on the unseen row 24 or column 79,
+// or outside the planes.
+void WrapIntoPlayfield(CellPos& cell) {
+  if (cell.x < 0) cell.x = kLastColumn;
+  if (cell.x > kLastColumn) cell.x = 0;
+  if (cell.y < kFirstRow) cell.y = kLastRow;
+  if (cell.y > kLastRow) cell.y = kFirstRow;
+}
+
+}  // namespace
+
+TickResult RunTick(Door& door) {
+  PlayerPede& p = door.player;
+  GameState& g = door.game;
+
+  // 1. Shift the body: entry 49 takes the head's cell, entry tail - 1 the
+  // cell the tail is leaving.
+  for (int i = p.tail; i <= kPlayerHead; ++i) p.segments[i - 1] = p.segments[i];
+
+  // 2. The pace of the game: a sleep, never a spin.
+  if (g.speed > 0) door.platform.SleepMs(g.speed * kTickMs);
+
+  // 3. The carrier.
+  if (!CarrierPresent(door)) {
+    SendBoth(door, "\x1b[2J");
+    ExitDoor(door);
+  }
+
+  // 4. Keys. KeyWaiting comes first so that it (and the time checks it runs)
+  // is asked in every tick, also when the direction is already chosen.
+  while (KeyWaiting(door) && !p.directionChosen) {
+    if (!ActOnKey(door, Upper(ReadKey(door)))) return TickResult::Quit;
+  }
+
+  // 5. Move the head.
+  const Step step = DirectionStep(p.direction);
+  CellPos& head = p.Head();
+  head.x = static_cast<int16_t>(head.x + step.dx);
+  head.y = static_cast<int16_t>(head.y + step.dy);
+  WrapIntoPlayfield(head);
+  p.directionChosen = false;
+
+  // 6. Free the tail's cell before the head's cell is examined.
+  CellPos& left = p.segments[p.tail - 1];
+  PutDisplay(door, ' ', left.x, left.y);
+  left = CellPos{};
+
+  // 7. The head's cell; a door or a crash ends the tick here.
+  ExamineHead(door);
+  if (g.roomEnd != RoomEnd::Playing) return TickResult::Continue;
+
+  // 8 - 13. Everything else in the room, then the screens.
+  DrawPlayerHead(door);
+  AgeAndPlaceFood(door);
+  BurnFuse(door);
+  StepDoors(door);
+  StepEvents(door);
+  StepWalls(door);
+  StepMonsters(door);
+  Redraw(door);
+  return TickResult::Continue;
+}
+
 }  // namespace skarrow

@@ -1,0 +1,298 @@
+#include "engine/tick.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/pede_fixture.h"
+#include "engine/status_line.h"
+
+namespace skarrow {
+namespace {
+
+class TickTest : public PedeFixture {
+ protected:
+  TickTest() { DrawBox(0, 1, 40, 14); }
+};
+
+TEST_F(TickTest, TwoDirectionKeysInOneTickTakeTwoTicks) {
+  LayPede(10, 5, 6, 3);
+  FeedKeys("26");
+  Tick();
+  EXPECT_EQ(Head(), (CellPos{10, 6}));
+  EXPECT_EQ(fake.keys.size(), 1u) << "the second key waits for the next tick";
+  Tick();
+  EXPECT_EQ(Head(), (CellPos{11, 6}));
+  EXPECT_EQ(door.player.direction, 6);
+}
+
+TEST_F(TickTest, PressingTheCurrentDirectionAgainEndsTheTakingOfKeys) {
+  LayPede(10, 5, 6, 3);
+  FeedKeys("6W");
+  Tick();
+  EXPECT_EQ(door.game.speed, 8);
+  Tick();
+  EXPECT_EQ(door.game.speed, 9);
+}
+
+TEST_F(TickTest, SpeedKeyBeforeADirectionActsAtOnceAfterItWaits) {
+  struct Case {
+    const char* keys;
+    int speedAfterFirst, speedAfterSecond;
+  } cases[] = {{"Q6", 7, 7}, {"6Q", 8, 7}, {"QQW2", 7, 7}, {"2QQW", 8, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    door.game.speed = 8;
+    fake.sleeps.clear();
+    LayPede(10, 5, 6, 3);
+    FeedKeys(c.keys);
+    Tick();
+    EXPECT_EQ(door.game.speed, c.speedAfterFirst);
+    Tick();
+    EXPECT_EQ(door.game.speed, c.speedAfterSecond);
+    // Each tick waits with the speed it had when it began.
+    ASSERT_EQ(fake.sleeps.size(), 2u);
+    EXPECT_EQ(fake.sleeps[1], c.speedAfterFirst * 35);
+    fake.keys.clear();
+    DrawBox(0, 1, 40, 14);
+  }
+}
+
+TEST_F(TickTest, ReversingCrashesFromLengthThree) {
+  struct Case {
+    int length;
+    RoomEnd result;
+  } cases[] = {{2, RoomEnd::Playing}, {3, RoomEnd::Crashed}, {6, RoomEnd::Crashed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    DrawBox(0, 1, 40, 14);
+    door.game.roomEnd = RoomEnd::Playing;
+    LayPede(20, 5, 4, c.length);
+    FeedKeys("6");
+    Tick();
+    EXPECT_EQ(door.game.roomEnd, c.result);
+    EXPECT_EQ(Head(), (CellPos{21, 5}));
+  }
+}
+
+TEST_F(TickTest, HeadMayEnterTheCellItsTailLeaves) {
+  // A 'pede of four curled into a square: tail (5, 5), then (6, 5), (6, 6),
+  // head (5, 6) moving up into the tail's cell.
+  PlayerPede& p = door.player;
+  p.tail = 47;
+  p.segments[47] = {5, 5};
+  p.segments[48] = {6, 5};
+  p.segments[49] = {6, 6};
+  p.segments[50] = {5, 6};
+  p.direction = 8;
+  for (int i = 47; i <= 49; ++i) PutDisplay(door, 'o', p.segments[i].x, p.segments[i].y);
+  PutDisplay(door, '@', 5, 6);
+  Tick();
+  EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
+  EXPECT_EQ(Head(), (CellPos{5, 5}));
+  EXPECT_EQ(DisplayAt(door, 5, 5), '@');
+  EXPECT_EQ(DisplayAt(door, 5, 6), 'o');
+}
+
+TEST_F(TickTest, SpeedLimitsAndTheWait) {
+  struct Case {
+    int speed;
+    const char* keys;
+    int after;
+    std::vector<int> sleeps;  // 0 waits not at all
+  } cases[] = {{0, "Q", 0, {}}, {40, "W", 40, {1400}}, {0, "W", 1, {}}, {40, "Q", 39, {1400}}, {8, "", 8, {280}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    LayPede(10, 5, 6, 2);
+    door.game.speed = static_cast<int16_t>(c.speed);
+    fake.sleeps.clear();
+    FeedKeys(c.keys);
+    Tick();
+    EXPECT_EQ(door.game.speed, c.after);
+    EXPECT_EQ(fake.sleeps, c.sleeps);
+  }
+}
+
+TEST_F(TickTest, TheDirectionKeys) {
+  struct Case {
+    char key;
+    uint8_t direction;
+  } cases[] = {{'8', 8}, {'I', 8}, {'i', 8}, {'9', 9}, {'O', 9}, {'o', 9}, {'6', 6}, {'L', 6},
+               {'l', 6}, {'3', 3}, {'.', 3}, {'2', 2}, {',', 2}, {'1', 1}, {'M', 1}, {'m', 1},
+               {'4', 4}, {'J', 4}, {'j', 4}, {'7', 7}, {'U', 7}, {'u', 7}, {'K', 5}, {'5', 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key);
+    DrawBox(0, 1, 40, 14);
+    LayPede(20, 7, 5, 2);  // direction 5: no step, so every key gives a free cell
+    FeedKeys(std::string(1, c.key));
+    Tick();
+    EXPECT_EQ(door.player.direction, c.direction);
+    const Step s = DirectionStep(c.direction);
+    EXPECT_EQ(Head(), (CellPos{static_cast<int16_t>(20 + s.dx), static_cast<int16_t>(7 + s.dy)}));
+  }
+}
+
+TEST_F(TickTest, QuitQuestion) {
+  struct Case {
+    const char* keys;
+    TickResult result;
+    uint8_t direction;
+  } cases[] = {{"\x1bY", TickResult::Quit, 6}, {"Zy", TickResult::Quit, 6}, {"zy", TickResult::Quit, 6},
+               {"\x1bn2", TickResult::Continue, 2}, {"Z\r", TickResult::Continue, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    DrawBox(0, 1, 40, 14);
+    LayPede(10, 5, 6, 2);
+    fake.local.clear();
+    FeedKeys(c.keys);
+    EXPECT_EQ(Tick(), c.result);
+    EXPECT_NE(fake.local.find("| Quit Skarrowpit (Y/N)? |"), std::string::npos);
+    EXPECT_EQ(door.player.direction, c.direction);
+    EXPECT_TRUE(fake.keys.empty());
+  }
+}
+
+TEST_F(TickTest, QuitLeavesTheHeadUnmoved) {
+  LayPede(10, 5, 6, 2);
+  FeedKeys("\x1by");
+  EXPECT_EQ(Tick(), TickResult::Quit);
+  EXPECT_EQ(Head(), (CellPos{10, 5}));
+}
+
+TEST_F(TickTest, PauseWaitsForAKeyAndDropsIt) {
+  for (const char* keys : {"PW", "pW"}) {
+    SCOPED_TRACE(keys);
+    LayPede(10, 5, 6, 2);
+    door.game.speed = 8;
+    fake.local.clear();
+    FeedKeys(keys);
+    Tick();
+    EXPECT_NE(fake.local.find("| Game paused. Press a key. |"), std::string::npos);
+    EXPECT_EQ(door.game.speed, 8) << "the key that ends the pause is dropped";
+    // The box was taken down again: the room is back as it was.
+    EXPECT_EQ(Row(11).substr(27, 29), Row(12).substr(27, 29));
+  }
+}
+
+TEST_F(TickTest, OtherKeysCanActSeveralInOneTick) {
+  LayPede(10, 5, 6, 2);
+  FeedKeys("WWxW!4");
+  Tick();
+  EXPECT_EQ(door.game.speed, 11);
+  EXPECT_EQ(door.player.direction, 4);
+}
+
+TEST_F(TickTest, SysopFunctionKeyGivesZeroAndKeysGoOn) {
+  LayPede(10, 5, 6, 2);
+  fake.FeedFunctionKey(1);
+  FeedKeys("2");
+  Tick();
+  EXPECT_EQ(door.sysopBarPage, 1);
+  EXPECT_EQ(door.player.direction, 2);
+}
+
+TEST_F(TickTest, RedrawKeyRepaintsTheWholeScreen) {
+  LayPede(10, 5, 6, 2);
+  Tick();
+  fake.local.clear();
+  FeedKeys("r");
+  Tick();
+  const std::size_t box = fake.local.find("|Redrawing screen..|");
+  ASSERT_NE(box, std::string::npos);
+  const std::size_t clear = fake.local.find("\x1b[2J", box);
+  ASSERT_NE(clear, std::string::npos);
+  const std::size_t bar = fake.local.find("\x1b[25;1f", clear);
+  ASSERT_NE(bar, std::string::npos);
+  // Every wall cell goes out again after the clear.
+  EXPECT_NE(fake.local.find(std::string(41, '#'), bar), std::string::npos);
+  EXPECT_EQ(door.player.direction, 6);
+}
+
+TEST_F(TickTest, FirstTickAfterAStartReadsNoKeysButRunsTheTimeCheck) {
+  LayPede(10, 5, 6, 2);
+  door.player.directionChosen = true;
+  door.time.minuteClock = fake.Now() - 60;  // a minute is due
+  FeedKeys("2");
+  Tick();
+  EXPECT_EQ(Head(), (CellPos{11, 5}));
+  EXPECT_EQ(fake.keys.size(), 1u);
+  EXPECT_EQ(door.caller.minutesLeft, 239);
+  EXPECT_FALSE(door.player.directionChosen);
+  Tick();
+  EXPECT_EQ(Head(), (CellPos{11, 6}));
+}
+
+TEST_F(TickTest, LostCarrierClearsTheScreensAndEnds) {
+  LayPede(10, 5, 6, 2);
+  fake.hangup = true;
+  fake.local.clear();
+  auto exit = RunToExit([&] { Tick(); });
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_EQ(fake.local.rfind("\x1b[2J", 0), 0u);
+  EXPECT_EQ(Head(), (CellPos{10, 5}));
+}
+
+TEST_F(TickTest, ADoorEndsTheTickBeforeFoodAndItemsAct) {
+  door.items.doors[2].dest = 9;
+  DrawRoom({"#   2  #"}, 5);
+  LayPede(3, 5, 6, 2);
+  door.foodBomb.food[0] = {30, 10, 5};
+  PutDisplay(door, '^', 30, 10);
+  Tick();
+  EXPECT_EQ(door.game.roomEnd, RoomEnd::DoorTaken);
+  EXPECT_EQ(door.foodBomb.food[0].ticksLeft, 5);
+  // The head is drawn and on the screens.
+  EXPECT_EQ(DisplayAt(door, 4, 5), '@');
+  EXPECT_EQ(door.planes.shadow[CellIndex(4, 5)], '@');
+}
+
+TEST_F(TickTest, AfterATickTheScreensShowTheDisplayPlane) {
+  LayPede(10, 5, 6, 4);
+  door.foodBomb.food[0] = {30, 10, 5};
+  PutDisplay(door, '^', 30, 10);
+  WriteStatusLine(door);
+  Tick();
+  EXPECT_EQ(door.foodBomb.food[0].ticksLeft, 4);
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 79; ++x) {
+      ASSERT_EQ(door.planes.shadow[CellIndex(x, y)], door.planes.display[CellIndex(x, y)]) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(Row(5).substr(7, 5), " ooo@");
+}
+
+TEST_F(TickTest, SpaceDropsABombFromLengthTwenty) {
+  struct Case {
+    int length;
+    int after;
+  } cases[] = {{19, 19}, {20, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    DrawBox(0, 1, 40, 14);
+    LayPede(30, 5, 6, c.length);
+    FeedKeys(" ");
+    Tick();
+    EXPECT_EQ(Length(), c.after);
+  }
+}
+
+TEST_F(TickTest, AHeadLeavingThePlayfieldComesInOnTheOppositeEdge) {
+  struct Case {
+    int x, y;
+    uint8_t direction;
+    CellPos to;
+  } cases[] = {{78, 5, 6, {0, 5}}, {0, 5, 4, {78, 5}}, {5, 1, 8, {5, 23}}, {5, 23, 2, {5, 1}}, {78, 23, 3, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << int{c.direction});
+    door.planes.display.fill(' ');
+    door.planes.map.fill(kFloor);
+    door.game.roomEnd = RoomEnd::Playing;
+    LayPede(c.x, c.y, c.direction, 2);
+    Tick();
+    EXPECT_EQ(Head(), c.to);
+    EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
+    EXPECT_EQ(DisplayAt(door, c.to.x, c.to.y), '@');
+  }
+}
+
+}  // namespace
+}  // namespace skarrow
