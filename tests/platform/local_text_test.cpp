@@ -1,0 +1,68 @@
+#include "platform/local_text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace skarrow {
+namespace {
+
+TEST(LocalTextTest, Cp437GlyphsInUtf8) {
+  struct Case {
+    uint8_t byte;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {0x80, "\u00C7"}, {0x81, "\u00FC"}, {0x9B, "\u00A2"}, {0x9E, "\u20A7"}, {0x9F, "\u0192"},
+      {0xA9, "\u2310"}, {0xAE, "\u00AB"}, {0xB0, "\u2591"}, {0xB1, "\u2592"}, {0xB2, "\u2593"},
+      {0xB3, "\u2502"}, {0xBA, "\u2551"}, {0xBB, "\u2557"}, {0xC0, "\u2514"}, {0xC4, "\u2500"},
+      {0xC5, "\u253C"}, {0xC9, "\u2554"}, {0xCD, "\u2550"}, {0xCE, "\u256C"}, {0xD9, "\u2518"},
+      {0xDA, "\u250C"}, {0xDB, "\u2588"}, {0xDC, "\u2584"}, {0xDD, "\u258C"}, {0xDE, "\u2590"},
+      {0xDF, "\u2580"}, {0xE0, "\u03B1"}, {0xE1, "\u00DF"}, {0xE3, "\u03C0"}, {0xE6, "\u00B5"},
+      {0xEC, "\u221E"}, {0xF0, "\u2261"}, {0xF1, "\u00B1"}, {0xF8, "\u00B0"}, {0xF9, "\u2219"},
+      {0xFA, "\u00B7"}, {0xFB, "\u221A"}, {0xFC, "\u207F"}, {0xFD, "\u00B2"}, {0xFE, "\u25A0"},
+      {0xFF, "\u00A0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(LocalText(std::string(1, static_cast<char>(c.byte)), {true, false}), c.utf8);
+  }
+}
+
+TEST(LocalTextTest, EveryHighByteHasItsOwnGlyph) {
+  std::set<char32_t> seen;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char32_t cp = Cp437CodePoint(static_cast<uint8_t>(b));
+    EXPECT_GE(cp, 0xA0u) << b;
+    seen.insert(cp);
+  }
+  EXPECT_EQ(seen.size(), 128u);
+  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(Cp437CodePoint(static_cast<uint8_t>(b)), static_cast<char32_t>(b));
+}
+
+TEST(LocalTextTest, ModesChangeOnlyWhatTheySay) {
+  const std::string text = "\x1b[2J\x1b[1;1fA\xDB\n\r";
+  EXPECT_EQ(LocalText(text, {false, false}), text);
+  EXPECT_EQ(LocalText(text, {false, true}), "\x1b[2J\x1b[1;1fA\xDB\r\n\r");
+  EXPECT_EQ(LocalText(text, {true, false}), "\x1b[2J\x1b[1;1fA\u2588\n\r");
+  EXPECT_EQ(LocalText(text, {true, true}), "\x1b[2J\x1b[1;1fA\u2588\r\n\r");
+  EXPECT_EQ(LocalText(std::string("\0\x7f", 2), {true, true}), std::string("\0\x7f", 2));
+}
+
+TEST(LocalTextTest, Utf8LocaleNames) {
+  struct Case {
+    const char* name;
+    bool utf8;
+  };
+  const Case cases[] = {{"UTF-8", true},  {"utf8", true},       {"C.UTF-8", true}, {"en_GB.utf-8", true},
+                        {"C", false},     {"POSIX", false},     {"ANSI_X3.4-1968", false},
+                        {"ISO-8859-1", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NamesUtf8(c.name), c.utf8);
+  }
+}
+
+}  // namespace
+}  // namespace skarrow
