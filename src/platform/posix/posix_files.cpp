@@ -111,10 +111,25 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
+// How a finished work file takes the place of the target.
+enum class Placing {
+  Rename,  // over whatever has the name
+  Link,    // only when nothing has the name yet (fails with EEXIST)
+};
+
+void SyncDirectory(const std::string& dir) {
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
 // Writes `content` to a work file of this process in the target's directory,
-// flushes it and renames it over the target. A symbolic link is followed, so
-// a score file that several node directories share through links stays shared.
-bool WriteReplacement(const std::string& path, std::string_view content, int& error) {
+// flushes it and puts it in place under the target's name, so the name
+// always shows a whole file. A symbolic link is followed, so a score file that
+// several node directories share through links stays shared.
+bool PlaceWholeFile(const std::string& path, std::string_view content, Placing placing, int& error) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
@@ -127,6 +142,7 @@ bool WriteReplacement(const std::string& path, std::string_view content, int& er
   struct stat old;
   bool haveOld = ::stat(target.c_str(), &old) == 0;
 
+  // Named after the process, so two nodes never share a work file.
   std::string work;
   int fd = -1;
   for (int n = 0; n < 100 && fd < 0; ++n) {
@@ -150,21 +166,19 @@ bool WriteReplacement(const std::string& path, std::string_view content, int& er
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(work.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
+  if (ok) {
+    int placed = placing == Placing::Rename ? ::rename(work.c_str(), target.c_str())
+                                            : ::link(work.c_str(), target.c_str());
+    if (placed != 0) {
+      ok = false;
+      error = errno;
+    }
   }
-  if (!ok) {
-    ::unlink(work.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the directory. The new list is in
-  // place whatever this answers, so a failure here is not reported.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
+  if (!ok || placing == Placing::Link) ::unlink(work.c_str());
+  if (!ok) return false;
+  // The new name reaches the disk with the directory. The file is in place
+  // whatever this answers, so a failure here is not reported.
+  SyncDirectory(dir);
   error = 0;
   return true;
 }
@@ -255,6 +269,15 @@ OpenStatus PosixPlatform::OpenRead(const std::string& name, Share share, std::un
 }
 
 OpenStatus PosixPlatform::CreateIfMissing(const std::string& name, std::string_view content, int& error) {
+  const std::string path = ResolvePath(name);
+  if (!Exists(path)) {
+    // A hard link puts the whole file under the name at once, and only when
+    // no other copy was quicker.
+    if (PlaceWholeFile(path, content, Placing::Link, error)) return OpenStatus::Ok;
+    // Without hard links (some file systems) the file is created empty and
+    // filled under its lock below; any other failure is final.
+    if (error != EEXIST && error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return OpenStatus::Failed;
+  }
   int fd = -1;
   OpenStatus status = OpenLocked(name, Share::Exclusive, O_CREAT, fd, error);
   if (status != OpenStatus::Ok) {
@@ -267,16 +290,17 @@ OpenStatus PosixPlatform::CreateIfMissing(const std::string& name, std::string_v
     ok = false;
     error = errno;
   } else if (st.st_size == 0) {
-    // Filled through a replacement, under the lock, so no copy ever reads a
-    // half-written list.
-    ok = WriteReplacement(ResolvePath(name), content, error);
+    // An empty file is filled through a replacement, under the lock, so no
+    // copy ever reads a half-written list.
+    ok = PlaceWholeFile(path, content, Placing::Rename, error);
   }
   ::close(fd);
+  if (ok) error = 0;
   return ok ? OpenStatus::Ok : OpenStatus::Failed;
 }
 
 bool PosixPlatform::ReplaceFile(const std::string& name, std::string_view content, int& error) {
-  return WriteReplacement(ResolvePath(name), content, error);
+  return PlaceWholeFile(ResolvePath(name), content, Placing::Rename, error);
 }
 
 }  // namespace skarrow
