@@ -11,6 +11,7 @@
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 #include "world/items.h"
+#include "world/map_loader.h"
 #include "world/planes.h"
 
 namespace skarrow {
@@ -610,6 +611,48 @@ TEST_F(RoomItemsTest, EventMessageNamesTheCallerAndIsTakenDownAgain) {
   EXPECT_EQ(door.gameFlags, kFlagA);
   EXPECT_EQ(event.stage, 1);
   for (int x = 10; x < 30; ++x) EXPECT_EQ(Shown(x, 6), ' ');
+}
+
+// ---- a room from its map file ----
+
+TEST_F(RoomItemsTest, ItemsReadFromAMapFileFollowTheirRules) {
+  door.flagNames.names[0] = "A";
+  door.flagNames.count = 1;
+  fake.AddFile("MAP1.TXT",
+               "@START FREQ=9\n"
+               "@DOOR CHAR=2 SIGN1=# SIGN2=%\n"
+               "@DOOR CHAR=3 SCORE=50 SIGN1=#\n"
+               "@WALL CHAR=a DELAY=10 DELAY2=5 SCORE2=0 SIGN2=#\n"
+               "@EVENT DELAY=3 SETFLAGS1=^A FREQ=0\n"
+               "@TRIG CHAR=k PLYR=N SETFLAGS1=!A\n"
+               "######\n"
+               "#23a k\n");
+  ASSERT_TRUE(LoadMap(door));
+  EXPECT_EQ(Shown(1, 2), '%');  // opened by the loader's door pass
+  EXPECT_EQ(Shown(2, 2), '#');
+  EXPECT_EQ(Shown(3, 2), ' ');
+
+  std::string flags;
+  std::string wall;
+  for (int tick = 1; tick <= 17; ++tick) {
+    StepTicks(1);
+    flags += door.gameFlags == 0 ? '.' : 'A';
+    wall += Shown(3, 2);
+  }
+  EXPECT_EQ(flags, "...AAAAAAAAAAAAAA");
+  EXPECT_EQ(wall, "          ######" " ");
+  EXPECT_EQ(door.items.food.frequency, 0);
+  EXPECT_EQ(Shown(1, 2), '%');
+  EXPECT_EQ(Shown(2, 2), '#');
+
+  FireTrigger(door, 0, 5, 2, true);
+  EXPECT_EQ(door.gameFlags, 1u << 1);
+  FireTrigger(door, 0, 5, 2, false);
+  EXPECT_EQ(door.gameFlags, 0u);
+
+  SetRoomScore(50);
+  StepTicks(1);
+  EXPECT_EQ(Shown(2, 2), ' ');
 }
 
 }  // namespace
