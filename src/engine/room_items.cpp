@@ -67,9 +67,9 @@ void StepWall(Door& door, int number) {
   WallRecord& wall = door.items.walls[static_cast<std::size_t>(number)];
   const std::size_t s = StageIndex(wall.stage);
   if (!StageRuleMet(door, wall.threshold[s], wall.check[s])) return;
-  // A negative countdown (from a negative delay in the map) counts as
-  // nothing left to wait: the wall changes now instead of running down
-  // through the whole 16-bit range.
+  // A negative countdown counts as nothing left to wait (the map reader
+  // already takes negative delays as 0): the wall changes now instead of
+  // running down through the whole 16-bit range.
   if (wall.countdown > 0) {
     --wall.countdown;
     return;
@@ -77,9 +77,9 @@ void StepWall(Door& door, int number) {
   const uint8_t t = OtherStage(wall.stage);
   wall.stage = t;
   // Walls reach only the cells tagged with their own letter. A monster 'pede
-  // lying on a wall cell carries its own tag there, so the wall's new sign is
-  // missing on that cell until the wall changes again after the monster has
-  // left; the monster keeps the cell's tag under its segment and gives it back.
+  // lying on a wall cell carries its own tag there, so the change passes that
+  // cell by; the monster keeps the wall's tag under its segment and, on
+  // leaving, shows the wall's sign of the moment there.
   const auto tag = static_cast<uint8_t>('a' + number);
   const uint8_t sign = wall.sign[t];
   for (int y = 0; y < kItemRows; ++y) {
