@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Idle cost of one node: runs `skarrow LOCAL` on a pseudo-terminal, leaves it
+# at the title screen for a while and reports the CPU time it used and its
+# peak resident memory. Builds nothing.
+#
+#   bench/idle_cpu.sh path/to/skarrow [seconds]
+#
+# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB.
+set -euo pipefail
+
+binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds]}")
+seconds=${2:-30}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+printf 'SKARROWPIT\r\nPress space to play, ? for information, Q to quit.\r\n' >"$work/PEDETITL.TXT"
+printf '@DEFFLAG GATE\r\n' >"$work/PEDEPARM.TXT"
+
+command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-terminal" >&2; exit 1; }
+
+cd "$work"
+python3 - "$binary" "$seconds" <<'PY'
+import os, pty, select, signal, sys, time
+
+binary, seconds = sys.argv[1], float(sys.argv[2])
+ticks = os.sysconf("SC_CLK_TCK")
+env = dict(os.environ, TERM="xterm", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+pid, master = pty.fork()
+if pid == 0:
+    os.execve(binary, [binary, "LOCAL"], env)
+
+def drain(timeout):
+    end = time.monotonic() + timeout
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            return
+        r, _, _ = select.select([master], [], [], left)
+        if r:
+            try:
+                os.read(master, 65536)
+            except OSError:
+                return
+
+def cpu():
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+def run_ns():
+    # Time on the CPU in nanoseconds (finer than the clock ticks of stat).
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[0])
+    except OSError:
+        return -1
+
+def peak_rss_kb():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return -1
+
+drain(1.0)  # start-up and the title screen
+start_cpu, start_ns, start = cpu(), run_ns(), time.monotonic()
+drain(seconds)
+used, used_ns, elapsed = cpu() - start_cpu, run_ns() - start_ns, time.monotonic() - start
+total = cpu()
+rss = peak_rss_kb()
+os.kill(pid, signal.SIGTERM)
+drain(0.5)
+_, status = os.waitpid(pid, 0)
+
+print(f"idle at the title for {elapsed:.1f} s")
+print(f"CPU used while idle: {used:.3f} s ({100.0 * used / elapsed:.4f}% of one core; target < 0.1%)")
+if start_ns >= 0:
+    print(f"time on the CPU while idle (schedstat): {used_ns / 1e6:.2f} ms ({100.0 * used_ns / 1e9 / elapsed:.5f}% of one core)")
+print(f"CPU used in all, start-up included: {total:.3f} s")
+print(f"peak RSS (VmHWM): {rss} kB ({rss / 1024:.2f} MB; target < 8 MB)")
+print(f"exit after SIGTERM: {os.waitstatus_to_exitcode(status)}")
+sys.exit(0 if used / elapsed < 0.001 and 0 < rss < 8 * 1024 else 1)
+PY
