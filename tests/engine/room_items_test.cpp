@@ -286,6 +286,17 @@ TEST_F(RoomItemsTest, WallHoldsItsCountdownWhileItsConditionFails) {
   EXPECT_EQ(Shown(10, 3), '#');
 }
 
+TEST_F(RoomItemsTest, WallChangePassesByItsCellsUnderAMonster) {
+  SetWall('g', NamedWall(' ', '#', 0, 0));
+  TagCells('g', {{10, 10}, {12, 10}});
+  TagCells('u', {{11, 10}});  // a monster segment lies on the wall's middle cell
+  PutDisplay(door, 'q', 11, 10);
+  StepWalls(door);
+  EXPECT_EQ(Shown(10, 10), '#');
+  EXPECT_EQ(Shown(11, 10), 'q');
+  EXPECT_EQ(Shown(12, 10), '#');
+}
+
 TEST_F(RoomItemsTest, ClosingWallCutsThePedeFromItsTailUpToTheCoveredSegment) {
   // Eight segments on row 5, tail at column 10, head at column 17.
   PlacePede({{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}, {15, 5}, {16, 5}, {17, 5}});
