@@ -25,12 +25,16 @@ MonsterPede* Find(Door& door, int number) {
   return door.items.monsters[static_cast<std::size_t>(number)].get();
 }
 
-// A record built with a tail index below 1 would shift into a slot that does
-// not exist, and one above 11 would count past the head: keep it in 1..11
-// (11 = no segment left).
+// A record whose tail index is below 1 would shift into a slot that does not
+// exist: it is taken as 1 (length 10). An index past the head is taken as a
+// monster of its head alone while the head slot holds a cell, and as 11 (no
+// segment left, the state a cut that matched nothing leaves) when it is free.
 void KeepFirstInRange(MonsterPede& m) {
   if (m.first < 1) m.first = 1;
-  if (m.first > kMonsterHead + 1) m.first = kMonsterHead + 1;
+  if (m.first > kMonsterHead) {
+    const MonsterSegment& head = m.body[kMonsterHead];
+    m.first = head.x == 0 && head.y == 0 ? kMonsterHead + 1 : kMonsterHead;
+  }
 }
 
 // Walls do not reach the cells under a monster: those carry the monster's tag,
