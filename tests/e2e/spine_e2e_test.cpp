@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/pty_harness.h"
 
@@ -83,6 +84,33 @@ TEST_F(SpineE2e, SigtermAtTheTitleLeavesThroughTheExitRoutine) {
   EXPECT_EQ(s.WaitExit(5000), 0);
   EXPECT_TRUE(s.TerminalRestored());
   EXPECT_NE(s.Output().find("** Carrier lost on COM0 **"), std::string::npos);
+}
+
+TEST_F(SpineE2e, EverySignalWayOutPutsTheTerminalBack) {
+  struct Case {
+    const char* what;
+    std::vector<int> signals;
+    bool exitZero;  // a hang-up leaves through the exit routine; a crash does not
+  };
+  const Case cases[] = {
+      {"SIGHUP", {SIGHUP}, true},
+      {"SIGINT", {SIGINT}, true},
+      {"a second SIGTERM", {SIGTERM, SIGTERM}, true},
+      {"SIGSEGV", {SIGSEGV}, false},
+      {"SIGABRT", {SIGABRT}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+    ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();
+    ASSERT_FALSE(s.TerminalRestored());
+    for (int signal : c.signals) ::kill(s.Pid(), signal);
+    const int code = s.WaitExit(5000);
+    if (c.exitZero) {
+      EXPECT_EQ(code, 0);
+    }
+    EXPECT_TRUE(s.TerminalRestored());
+  }
 }
 
 TEST_F(SpineE2e, EscapeAloneIsAKeyAndFunctionKeysAreNoChoice) {
