@@ -274,9 +274,13 @@ OpenStatus PosixPlatform::CreateIfMissing(const std::string& name, std::string_v
     // A hard link puts the whole file under the name at once, and only when
     // no other copy was quicker.
     if (PlaceWholeFile(path, content, Placing::Link, error)) return OpenStatus::Ok;
+    if (error == EEXIST) {  // another copy was quicker
+      error = 0;
+      return OpenStatus::Ok;
+    }
     // Without hard links (some file systems) the file is created empty and
     // filled under its lock below; any other failure is final.
-    if (error != EEXIST && error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return OpenStatus::Failed;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return OpenStatus::Failed;
   }
   int fd = -1;
   OpenStatus status = OpenLocked(name, Share::Exclusive, O_CREAT, fd, error);
