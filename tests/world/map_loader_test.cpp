@@ -243,7 +243,7 @@ TEST_F(MapLoaderTest, ANewMapLeavesNothingOfTheLastRoom) {
   DefineFlags({"GATE"});
   ASSERT_TRUE(LoadMapFromText(
       "@WALL CHAR=a CHKFLAGS1=GATE SIGN1=#\n@DOOR CHAR=0 DEST=5 SCORE=3\n@TRIG CHAR=k\n@EVENT\n@MPEDE CHAR=u\n"
-      "@START FREQ=9\nu S\n"));
+      "@START FREQ=9 DIR=W\nu S\n"));
   ASSERT_NE(door.items.monsters[0], nullptr);
   ASSERT_TRUE(LoadMapFromText("#\n", 2));
   EXPECT_EQ(door.items.walls[0].check[0].mustSet, 0u);
@@ -256,6 +256,7 @@ TEST_F(MapLoaderTest, ANewMapLeavesNothingOfTheLastRoom) {
   EXPECT_EQ(door.items.eventCount, 0);
   EXPECT_EQ(door.items.events[0], nullptr);
   EXPECT_EQ(door.items.food.frequency, 0);
+  EXPECT_EQ(door.items.start.direction, 8);
   EXPECT_EQ(door.items.start.x, 2);  // kept: the new map has no marker
   EXPECT_EQ(door.items.start.y, 1);
 }
