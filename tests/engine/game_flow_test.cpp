@@ -51,6 +51,17 @@ TEST_F(GameFlowTest, ThreePedesThenTheGameIsOver) {
   EXPECT_TRUE(fake.keys.empty());
 }
 
+TEST_F(GameFlowTest, AWallClosingOnThePedeCostsAPedeWithACrunch) {
+  // Wall a closes in the fourth tick, while the head and neck lie on it.
+  Map(1, Corridor("@START DIR=E\n@WALL CHAR=a SIGN2=# DELAY=3\n", "#S aaaaaaaaa #"));
+  Play();
+  EXPECT_EQ(Count(fake.local, "|*CRUNCH*|"), 1);
+  // The later 'pedes run into the closed wall.
+  EXPECT_EQ(Count(fake.local, "| *SCREEEECH* *SPLAT* |"), 2);
+  EXPECT_EQ(Count(fake.local, "\x1b[3;4fX"), 2);
+  EXPECT_EQ(door.game.sparePedes, -1);
+}
+
 TEST_F(GameFlowTest, EscapeGivesTwentyPointsForEverySegmentButTheHead) {
   struct Case {
     const char* row;
