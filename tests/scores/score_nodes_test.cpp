@@ -2,6 +2,7 @@
 // as the nodes of a BBS do, and copies killed in the middle of an update.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,8 @@ uint16_t NodeScore(std::mt19937& random) { return static_cast<uint16_t>(1 + rand
 // The body of one node: `rounds` games (endless when 0), each outcome as a
 // line on `out`. Never returns.
 [[noreturn]] void RunNode(const std::string& dir, int node, int rounds, unsigned seed, int out) {
+  // A node never outlives the test, even one that stopped on a failure.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   int devNull = ::open("/dev/null", O_RDONLY);
   ::dup2(devNull, 0);
   if (::chdir(dir.c_str()) != 0) ::_exit(3);
@@ -258,6 +261,16 @@ TEST_F(ScoreNodes, KilledNodesLeaveAWholeList) {
   ASSERT_EQ(OpenPipe(pipeFds), 0);
   std::string written;
   std::vector<pid_t> live;
+  // The endless nodes are ended however the test leaves.
+  struct Reaper {
+    std::vector<pid_t>& pids;
+    ~Reaper() {
+      for (pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{live};
   for (int node = 0; node < kNodes; ++node) live.push_back(Spawn(node, 0, static_cast<unsigned>(node), pipeFds[1]));
 
   int kills = 0;
@@ -282,6 +295,7 @@ TEST_F(ScoreNodes, KilledNodesLeaveAWholeList) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+  live.clear();
   ::close(pipeFds[1]);
   Drain(pipeFds[0], written);
   ::close(pipeFds[0]);
