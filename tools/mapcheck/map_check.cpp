@@ -1,0 +1,801 @@
+#include "map_check.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <map>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "check_platform.h"
+#include "control/door.h"
+#include "engine/player.h"
+#include "terminal/output.h"
+#include "world/flags.h"
+#include "world/items.h"
+#include "world/map_loader.h"
+#include "world/planes.h"
+
+namespace skarrow {
+
+namespace {
+
+constexpr int kLastRoom = 255;       // a door's destination is 8 bits wide
+constexpr std::size_t kBoxText = 76;  // what a pop-up box shows of a message
+constexpr std::size_t kLongName = 30; // a caller name that "@N" may well stand for
+constexpr int kLeaksShown = 6;        // leak reports per room, the rest are summed up
+constexpr int kWalk = 80;             // steps of the entry walks
+constexpr std::array<uint8_t, 8> kDirections{1, 2, 3, 4, 6, 7, 8, 9};
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool BeginsWith(std::string_view text, std::string_view capitals) {
+  if (text.size() < capitals.size()) return false;
+  for (std::size_t i = 0; i < capitals.size(); ++i) {
+    if (Upper(text[i]) != capitals[i]) return false;
+  }
+  return true;
+}
+
+bool SameWord(std::string_view word, std::string_view capitals) {
+  return word.size() == capitals.size() && BeginsWith(word, capitals);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+const char* DirectionName(uint8_t direction) {
+  switch (direction) {
+    case 1: return "down-left";
+    case 2: return "down";
+    case 3: return "down-right";
+    case 4: return "left";
+    case 6: return "right";
+    case 7: return "up-left";
+    case 8: return "up";
+    case 9: return "up-right";
+    default: return "nowhere";
+  }
+}
+
+bool OffField(int x, int y) {
+  return x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom;
+}
+
+bool IsSolidSign(uint8_t sign) { return sign == '#' || sign == '+'; }
+
+// Shown characters that end the 'pede when its head meets them (at the start
+// of a room, when it is short).
+bool Crashes(uint8_t shown) {
+  return shown == '#' || shown == '+' || shown == 'Q' || shown == 'q' || shown == 'o' || shown == '@';
+}
+
+std::string Quoted(const std::string& text, std::size_t from) {
+  const std::size_t open = text.find('"', from);
+  if (open == std::string::npos) return std::string();
+  const std::size_t close = text.find('"', open + 1);
+  return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+// Where the loader's item lines are, found from the lines of the file and
+// the map line noted when the loader began to read each of them.
+struct LineIndex {
+  int firstLayoutLine = 0;                   // file line of layout row 1, 0: no layout
+  std::vector<std::string> layout;           // layout rows 1 upwards, as written
+  std::vector<bool> message;                 // per file line: a message line of MSG=
+  std::array<int, 5> doorLine{};             // first @DOOR line of each door
+  std::array<int, 10> wallLine{};
+  std::array<int, 10> triggerLine{};         // last @TRIG line (it replaces earlier ones)
+  std::array<int, 6> monsterLine{};          // last @MPEDE line
+  std::vector<int> eventLines;               // the @EVENT lines the loader takes
+  std::vector<int> startLines;
+};
+
+// A room as the loader left it.
+struct Room {
+  int number = 0;
+  std::string file;
+  bool present = false;
+  bool loaded = false;
+  Plane map{};
+  Plane display{};
+  std::array<DoorRecord, 5> doors{};
+  std::array<WallRecord, 10> walls{};
+  std::array<bool, 6> monsters{};
+  std::vector<std::pair<int, int>> monsterHeads;
+  RoomStart start{};
+  bool hasStartMarker = false;
+  LineIndex lines;
+};
+
+class Checker {
+ public:
+  explicit Checker(const std::string& folder) : platform_(folder), door_(platform_) {
+    platform_.Attach(&door_);
+    door_.caller.doorMode = kLocal;
+  }
+
+  CheckResult Run();
+
+ private:
+  void Report(int order, const std::string& file, int line, bool error, std::string text) {
+    found_.push_back({order, CheckReport{file, line, error, std::move(text)}});
+  }
+  void Error(const Room& room, int line, std::string text) {
+    Report(room.number, room.file, line, true, std::move(text));
+  }
+  void Warn(const Room& room, int line, std::string text) {
+    Report(room.number, room.file, line, false, std::move(text));
+  }
+  int LayoutLine(const Room& room, int row) const {
+    return room.lines.firstLayoutLine > 0 ? room.lines.firstLayoutLine + row - 1 : 0;
+  }
+
+  void CheckParameters();
+  void LoadRoom(Room& room);
+  void IndexLines(Room& room);
+  void ReportLoaderTexts(const Room& room);
+  void CheckItemLines(const Room& room);
+  void CheckRecords(Room& room);
+  void CheckLayout(Room& room);
+  void CheckStart(const Room& room);
+  void Explore();
+
+  // The flood over the cells a head can stand on.
+  bool Passable(const Room& room, int index) const;
+  bool PassOverDoor(const DoorRecord& record) const {
+    return std::any_of(record.sign.begin(), record.sign.end(),
+                       [](uint8_t s) { return s != ' ' && !IsSolidSign(s); });
+  }
+  bool CanOpen(const DoorRecord& record) const {
+    return record.sign[0] == ' ' || record.sign[1] == ' ';
+  }
+  // The player's cells lead on through doors; a monster's only show where
+  // it can crawl.
+  void Visit(int room, int index, bool player = true);
+  void Approach(int room, int doorIndex, uint8_t direction);
+  void Enter(int fromRoom, int doorIndex, uint8_t direction);
+
+  CheckPlatform platform_;
+  Door door_;
+  std::vector<std::pair<int, CheckReport>> found_;
+  std::array<Room, kLastRoom + 1> rooms_{};
+
+  std::array<std::vector<uint8_t>, kLastRoom + 1> visited_{};  // bit 1: player, bit 2: monster
+  std::array<bool, kLastRoom + 1> reached_{};
+  std::array<std::set<int>, kLastRoom + 1> leaks_{};
+  struct Work {
+    int room;
+    int index;
+    bool player;
+  };
+  std::deque<Work> work_;
+  std::set<std::tuple<int, int, int>> approaches_;
+  std::set<std::pair<int, int>> doorsReported_;
+  bool escapeReached_ = false;
+};
+
+void Checker::CheckParameters() {
+  const std::string file = "PEDEPARM.TXT";
+  platform_.Clear();
+  if (!ReadParameters(door_)) {
+    Report(0, file, 0, false,
+           "the parameters file cannot be read: every flag name in the maps counts as unknown");
+    return;
+  }
+  // The line of each @DEFFLAG definition, for the reports below.
+  std::vector<int> definitionLine;
+  const std::vector<std::string>& lines = platform_.lastFile().lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string rest = lines[i];
+    std::string token;
+    NextToken(rest, token, ' ');
+    if (SameWord(token, "@DEFFLAG")) definitionLine.push_back(static_cast<int>(i + 1));
+  }
+  auto lineOf = [&](std::size_t k) { return k < definitionLine.size() ? definitionLine[k] : 0; };
+  const FlagNames& names = door_.flagNames;
+  for (std::size_t k = 0; k < names.count; ++k) {
+    const std::string& name = names.names[k];
+    if (name.empty()) {
+      Report(0, file, lineOf(k), false,
+             Format("@DEFFLAG without a name uses up flag %zu; no map can name it", k + 1));
+      continue;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (SameIgnoringCase(names.names[j], name)) {
+        Report(0, file, lineOf(k), false,
+               Format("flag \"%s\" is defined twice: maps always reach the first definition",
+                      name.c_str()));
+        break;
+      }
+    }
+  }
+  if (names.count == kMaxFlagNames) {
+    Report(0, file, lineOf(kMaxFlagNames - 1), false,
+           Format("the 32nd flag \"%s\" has no bit of its own: it shares bit 0 with every unknown name",
+                  names.names[kMaxFlagNames - 1].c_str()));
+  }
+  for (std::size_t k = kMaxFlagNames; k < definitionLine.size(); ++k) {
+    Report(0, file, definitionLine[k], false, "only 32 flags are taken: this @DEFFLAG is ignored");
+  }
+}
+
+void Checker::IndexLines(Room& room) {
+  const CheckPlatform::OpenedFile& opened = platform_.lastFile();
+  const std::size_t count = opened.lines.size();
+  LineIndex& index = room.lines;
+
+  // The loader draws the status bar right after the header, while the map
+  // line is the line that ended it: the first layout line.
+  for (const CheckPlatform::LocalText& text : platform_.localTexts()) {
+    if (text.text.find("\x1b[1;1f\x1b[7m") != std::string::npos) {
+      index.firstLayoutLine = text.mapLine;
+      break;
+    }
+  }
+  if (index.firstLayoutLine > 0 && static_cast<std::size_t>(index.firstLayoutLine) <= count) {
+    const std::string& first = opened.lines[static_cast<std::size_t>(index.firstLayoutLine - 1)];
+    // The file ended inside the header: there is no layout at all.
+    if (!first.empty() && (first[0] == '@' || first[0] == ';')) index.firstLayoutLine = static_cast<int>(count) + 1;
+  }
+  const std::size_t headerEnd =
+      index.firstLayoutLine > 0 ? static_cast<std::size_t>(index.firstLayoutLine - 1) : count;
+  for (std::size_t i = headerEnd; i < count && index.layout.size() < static_cast<std::size_t>(kLayoutRows); ++i) {
+    index.layout.push_back(opened.lines[i]);
+  }
+
+  // A line that the loader began to read while the map line still named an
+  // earlier item line follows that item's message lines.
+  std::vector<bool>& message = index.message;
+  message.assign(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int start = opened.mapLineAtStart[i];
+    for (int j = start; j >= 0 && static_cast<std::size_t>(j) < i; ++j) message[static_cast<std::size_t>(j)] = true;
+  }
+
+  for (std::size_t i = 0; i < headerEnd && i < count; ++i) {
+    const std::string& text = opened.lines[i];
+    if (message[i] || text.empty() || text[0] != '@') continue;
+    const int line = static_cast<int>(i + 1);
+    std::string rest = text;
+    std::string keyword;
+    std::string charToken;
+    NextToken(rest, keyword, ' ');
+    if (SameWord(keyword, "@EVENT")) {
+      index.eventLines.push_back(line);
+      continue;
+    }
+    if (SameWord(keyword, "@START")) {
+      index.startLines.push_back(line);
+      continue;
+    }
+    NextToken(rest, charToken, ' ');
+    if (!BeginsWith(charToken, "CHAR=")) continue;
+    const std::string value = charToken.substr(5);
+    const int letter = value.empty() ? -1 : static_cast<unsigned char>(value[0]);
+    if (SameWord(keyword, "@DOOR")) {
+      const int32_t number = MapNumber(value);
+      if (number >= 0 && number < 5 && index.doorLine[static_cast<std::size_t>(number)] == 0) {
+        index.doorLine[static_cast<std::size_t>(number)] = line;
+      }
+    } else if (SameWord(keyword, "@WALL") && letter >= 'a' && letter <= 'j') {
+      if (index.wallLine[static_cast<std::size_t>(letter - 'a')] == 0) index.wallLine[static_cast<std::size_t>(letter - 'a')] = line;
+    } else if (SameWord(keyword, "@TRIG") && letter >= 'k' && letter <= 't') {
+      index.triggerLine[static_cast<std::size_t>(letter - 'k')] = line;
+    } else if (SameWord(keyword, "@MPEDE") && letter >= 'u' && letter <= 'z') {
+      index.monsterLine[static_cast<std::size_t>(letter - 'u')] = line;
+    }
+  }
+}
+
+void Checker::ReportLoaderTexts(const Room& room) {
+  for (const CheckPlatform::LocalText& text : platform_.localTexts()) {
+    const std::string& t = text.text;
+    if (t.find("-*- Unrecognized item \"") != std::string::npos) {
+      const std::string keyword = Quoted(t, 0);
+      if (SameWord(keyword, "@EVENT")) {
+        Error(room, text.mapLine, "a sixth @EVENT is not taken: a room holds at most five events");
+      } else {
+        Error(room, text.mapLine, Format("unrecognized item \"%s\"", keyword.c_str()));
+      }
+    } else if (const std::size_t at = t.find("-*- Unrecognized "); at != std::string::npos) {
+      const std::size_t section = at + 17;
+      const std::size_t space = t.find(' ', section);
+      const std::string kind = t.substr(section, space == std::string::npos ? 0 : space - section);
+      Error(room, text.mapLine,
+            Format("unrecognized %s option \"%s\"", kind.c_str(), Quoted(t, section).c_str()));
+    } else if (t.find("**Uknown flag \"") != std::string::npos) {
+      const std::string name = Quoted(t, 0);
+      Error(room, text.mapLine,
+            name.empty() ? std::string("a flag list names an empty flag (a mark without a name)")
+                         : Format("unknown flag \"%s\"", name.c_str()));
+    } else if (t.find("*Insufficient memory!") != std::string::npos) {
+      Error(room, text.mapLine, "no memory for a monster 'pede's record");
+    }
+  }
+}
+
+void Checker::CheckItemLines(const Room& room) {
+  const CheckPlatform::OpenedFile& opened = platform_.lastFile();
+  const std::size_t headerEnd = room.lines.firstLayoutLine > 0
+                                    ? static_cast<std::size_t>(room.lines.firstLayoutLine - 1)
+                                    : opened.lines.size();
+  std::array<int, 10> triggerSeen{};
+  std::array<int, 6> monsterSeen{};
+  for (std::size_t i = 0; i < headerEnd && i < opened.lines.size(); ++i) {
+    const std::string& text = opened.lines[i];
+    if (room.lines.message[i] || text.empty() || text[0] != '@') continue;
+    const int line = static_cast<int>(i + 1);
+    std::string rest = text;
+    std::string keyword;
+    NextToken(rest, keyword, ' ');
+    struct Kind {
+      const char* word;
+      char first;
+      char last;
+    };
+    constexpr std::array<Kind, 4> kKinds{{{"@DOOR", '0', '4'}, {"@WALL", 'a', 'j'},
+                                          {"@TRIG", 'k', 't'}, {"@MPEDE", 'u', 'z'}}};
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds) {
+      if (SameWord(keyword, k.word)) kind = &k;
+    }
+    if (kind == nullptr) continue;
+    std::string charToken;
+    NextToken(rest, charToken, ' ');
+    if (!BeginsWith(charToken, "CHAR=")) {
+      Error(room, line, Format("%s line skipped: its first option must be CHAR=", kind->word));
+      continue;
+    }
+    const std::string value = charToken.substr(5);
+    if (kind->first == '0') {
+      const int32_t number = MapNumber(value);
+      if (number < 0 || number > 4) {
+        Error(room, line, Format("door %d does not exist (doors are 0 to 4): the line is skipped", number));
+        continue;
+      }
+    } else if (value.empty() || value[0] < kind->first || value[0] > kind->last) {
+      Error(room, line,
+            Format("%s line skipped: CHAR= must be a letter from %c to %c", kind->word, kind->first, kind->last));
+      continue;
+    }
+    if (kind->first == 'k') {
+      const std::size_t k = static_cast<std::size_t>(value[0] - 'k');
+      if (triggerSeen[k] != 0) Warn(room, line, Format("trigger %c is declared again: this line replaces line %d", value[0], triggerSeen[k]));
+      triggerSeen[k] = line;
+    } else if (kind->first == 'u') {
+      const std::size_t k = static_cast<std::size_t>(value[0] - 'u');
+      if (monsterSeen[k] != 0) Warn(room, line, Format("monster %c is declared again: this line replaces line %d", value[0], monsterSeen[k]));
+      monsterSeen[k] = line;
+    }
+    if (kind->first == '0' || kind->first == 'a') {
+      std::string token;
+      while (NextToken(rest, token, ' ') > 0) {
+        if (SameWord(token, "SIGN1=") || SameWord(token, "SIGN2=")) {
+          Error(room, line, Format("%s is empty: a sign needs a character (it shows as a space)", token.c_str()));
+        }
+      }
+    }
+  }
+}
+
+void Checker::CheckRecords(Room& room) {
+  const RoomItems& items = door_.items;
+  const LineIndex& lines = room.lines;
+  auto checkMessage = [&](const std::string& message, int line, const char* what) {
+    if (message.size() > kBoxText) {
+      Error(room, line,
+            Format("the %s's message is %zu characters long; a box shows %zu", what, message.size(), kBoxText));
+      return;
+    }
+    std::size_t names = 0;
+    for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at + 1)) {
+      if (at + 1 < message.size() && Upper(message[at + 1]) == 'N') ++names;
+    }
+    if (names > 0 && message.size() - 2 * names + names * kLongName > kBoxText) {
+      Warn(room, line,
+           Format("with a caller name of %zu characters the %s's message passes %zu and is cut", kLongName, what,
+                  kBoxText));
+    }
+  };
+  for (std::size_t k = 0; k < items.triggers.size(); ++k) {
+    if (items.triggers[k]) checkMessage(items.triggers[k]->message, lines.triggerLine[k], "trigger");
+  }
+  for (int k = 0; k < items.eventCount; ++k) {
+    const EventRecord& event = *items.events[static_cast<std::size_t>(k)];
+    const int line = static_cast<std::size_t>(k) < lines.eventLines.size() ? lines.eventLines[static_cast<std::size_t>(k)] : 0;
+    checkMessage(event.message, line, "event");
+    if (event.foodFrequency == 1) Warn(room, line, "FREQ=1 places no food at all (only 2 and more do)");
+  }
+  if (items.food.frequency == 1) {
+    Warn(room, lines.startLines.empty() ? 0 : lines.startLines.back(),
+         "FREQ=1 places no food at all (only 2 and more do)");
+  }
+  for (std::size_t k = 0; k < items.monsters.size(); ++k) {
+    if (!items.monsters[k]) continue;
+    const MonsterPede& monster = *items.monsters[k];
+    room.monsters[k] = true;
+    if (monster.wander == 1) {
+      Warn(room, lines.monsterLine[k],
+           Format("monster %c has RANDNAV=1: it never takes a free cell and dies at its first move",
+                  static_cast<char>('u' + k)));
+    }
+    const MonsterSegment& head = monster.body[kMonsterHead];
+    if (head.x != 0 || head.y != 0) room.monsterHeads.emplace_back(head.x, head.y);
+  }
+}
+
+void Checker::CheckLayout(Room& room) {
+  const LineIndex& lines = room.lines;
+  std::array<int, 5> doorCells{};
+  std::array<int, 10> wallCells{};
+  std::array<int, 10> triggerCells{};
+  std::array<int, 6> monsterCells{};
+  std::set<char> reported;
+  bool wideReported = false;
+  int starts = 0;
+  for (std::size_t r = 0; r < lines.layout.size(); ++r) {
+    const int row = static_cast<int>(r) + 1;
+    const int line = LayoutLine(room, row);
+    const std::string& text = lines.layout[r];
+    const std::size_t width = std::min<std::size_t>(text.size(), kColumns);
+    if (row == kLayoutRows && text.find_first_not_of(' ') != std::string::npos) {
+      Warn(room, line, "a 24th layout line is never shown (the playfield is rows 1 to 23)");
+    }
+    if (!wideReported && text.size() > static_cast<std::size_t>(kFieldRight + 1) &&
+        text.find_first_not_of(' ', static_cast<std::size_t>(kFieldRight + 1)) != std::string::npos) {
+      Warn(room, line, "the layout line is wider than 79 columns: the rest is never shown");
+      wideReported = true;
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+      const char ch = text[c];
+      const int column = static_cast<int>(c);
+      auto once = [&](const std::string& message, bool error) {
+        if (!reported.insert(ch).second) return;
+        if (error) {
+          Error(room, line, message);
+        } else {
+          Warn(room, line, message);
+        }
+      };
+      if (ch >= '0' && ch <= '4') {
+        ++doorCells[static_cast<std::size_t>(ch - '0')];
+        if (lines.doorLine[static_cast<std::size_t>(ch - '0')] == 0) {
+          once(Format("door %c has no @DOOR line: it shows a space and leads out of the catacombs", ch), true);
+        }
+      } else if (ch >= '5' && ch <= '9') {
+        once(Format("digit %c at column %d has no door (doors are 0 to 4): the cell is void", ch, column), true);
+      } else if (ch >= 'a' && ch <= 'j') {
+        ++wallCells[static_cast<std::size_t>(ch - 'a')];
+        if (lines.wallLine[static_cast<std::size_t>(ch - 'a')] == 0) {
+          once(Format("wall %c has no @WALL line: its cells are plain floor", ch), false);
+        }
+      } else if (ch >= 'k' && ch <= 't') {
+        ++triggerCells[static_cast<std::size_t>(ch - 'k')];
+        if (lines.triggerLine[static_cast<std::size_t>(ch - 'k')] == 0) {
+          once(Format("trigger %c has no @TRIG line: stepping on it does nothing", ch), false);
+        }
+      } else if (ch >= 'u' && ch <= 'z') {
+        ++monsterCells[static_cast<std::size_t>(ch - 'u')];
+        if (!room.monsters[static_cast<std::size_t>(ch - 'u')]) {
+          once(Format("monster %c has no @MPEDE line: its cell is void", ch), false);
+        }
+      } else if (ch == 'S') {
+        ++starts;
+      }
+    }
+  }
+  room.hasStartMarker = starts > 0;
+  if (starts > 1) Warn(room, 0, "the layout holds more than one 'S': the last one counts");
+  if (room.number == 1 && starts == 0) Error(room, 0, "room 1 has no start marker 'S'");
+  for (std::size_t k = 0; k < doorCells.size(); ++k) {
+    if (lines.doorLine[k] != 0 && doorCells[k] == 0) {
+      Error(room, lines.doorLine[k], Format("door %zu has a @DOOR line but no cell in the layout", k));
+    }
+  }
+  for (std::size_t k = 0; k < wallCells.size(); ++k) {
+    if (lines.wallLine[k] != 0 && wallCells[k] == 0) {
+      Warn(room, lines.wallLine[k], Format("wall %c has no cell in the layout", static_cast<char>('a' + k)));
+    }
+  }
+  for (std::size_t k = 0; k < triggerCells.size(); ++k) {
+    if (lines.triggerLine[k] != 0 && triggerCells[k] == 0) {
+      Warn(room, lines.triggerLine[k], Format("trigger %c has no cell in the layout", static_cast<char>('k' + k)));
+    }
+  }
+  for (std::size_t k = 0; k < monsterCells.size(); ++k) {
+    if (!room.monsters[k]) continue;
+    if (monsterCells[k] == 0) {
+      Warn(room, lines.monsterLine[k], Format("monster %c has no cell in the layout", static_cast<char>('u' + k)));
+    } else if (monsterCells[k] > 1) {
+      Warn(room, lines.monsterLine[k],
+           Format("monster %c is placed %d times: only the last cell is its head, the others are a stone Q",
+                  static_cast<char>('u' + k), monsterCells[k]));
+    }
+  }
+}
+
+void Checker::LoadRoom(Room& room) {
+  platform_.Clear();
+  door_.game = GameState{};
+  door_.game.room = static_cast<int16_t>(room.number);
+  door_.gameFlags = 0;
+  door_.player = PlayerPede{};
+  door_.planes = Planes{};
+  try {
+    room.loaded = LoadMap(door_);
+  } catch (const CheckerExit&) {
+    Error(room, door_.mapLine, "the game ends the program while loading this room");
+    return;
+  }
+  if (!room.loaded) {
+    Error(room, 0, "the loader did not build the room");
+    return;
+  }
+  room.map = door_.planes.map;
+  room.display = door_.planes.display;
+  room.doors = door_.items.doors;
+  room.walls = door_.items.walls;
+  room.start = door_.items.start;
+  IndexLines(room);
+  ReportLoaderTexts(room);
+  CheckItemLines(room);
+  CheckRecords(room);
+  CheckLayout(room);
+}
+
+bool Checker::Passable(const Room& room, int index) const {
+  const uint8_t value = room.map[static_cast<std::size_t>(index)];
+  switch (MeaningOf(value)) {
+    case MapMeaning::Solid:
+      return false;
+    case MapMeaning::Door:
+      return PassOverDoor(room.doors[value - '0']);
+    case MapMeaning::Wall: {
+      const WallRecord& wall = room.walls[value - 'a'];
+      return !IsSolidSign(wall.sign[0]) || !IsSolidSign(wall.sign[1]);
+    }
+    default:
+      // Floor, void, triggers, monsters and inert marks all show a space or
+      // a treasure: the player's head goes over them.
+      return true;
+  }
+}
+
+void Checker::Visit(int room, int index, bool player) {
+  std::vector<uint8_t>& seen = visited_[static_cast<std::size_t>(room)];
+  if (seen.empty()) seen.assign(kPlaneSize, 0);
+  const uint8_t bit = player ? 1 : 2;
+  if ((seen[static_cast<std::size_t>(index)] & bit) != 0) return;
+  seen[static_cast<std::size_t>(index)] = static_cast<uint8_t>(seen[static_cast<std::size_t>(index)] | bit);
+  work_.push_back(Work{room, index, player});
+}
+
+void Checker::Approach(int room, int doorIndex, uint8_t direction) {
+  if (!approaches_.emplace(room, doorIndex, direction).second) return;
+  const Room& from = rooms_[static_cast<std::size_t>(room)];
+  const int number = from.map[static_cast<std::size_t>(doorIndex)] - '0';
+  const DoorRecord& record = from.doors[static_cast<std::size_t>(number)];
+  if (!CanOpen(record)) return;
+  if (record.dest == 0) {
+    escapeReached_ = true;
+    return;
+  }
+  const Room& to = rooms_[record.dest];
+  if (!to.present) {
+    if (doorsReported_.emplace(room, number).second) {
+      Error(from, from.lines.doorLine[static_cast<std::size_t>(number)],
+            Format("door %d leads to room %d, but there is no MAP%d.TXT", number, record.dest, record.dest));
+    }
+    return;
+  }
+  if (to.loaded) Enter(room, doorIndex, direction);
+}
+
+// The way in through a door, as the loader and the start of the 'pede do it:
+// walk on from the door's cell, wrapping round the playfield, to the first
+// floor or door cell; then on while the cell shows something; then the first
+// step in the direction of travel.
+void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
+  const Room& from = rooms_[static_cast<std::size_t>(fromRoom)];
+  const int number = from.map[static_cast<std::size_t>(doorIndex)] - '0';
+  const int doorLine = from.lines.doorLine[static_cast<std::size_t>(number)];
+  const Room& to = rooms_[from.doors[static_cast<std::size_t>(number)].dest];
+  reached_[static_cast<std::size_t>(to.number)] = true;
+  const Step step = DirectionStep(direction);
+  int x = doorIndex % kColumns;
+  int y = doorIndex / kColumns;
+  bool placed = false;
+  for (int i = 0; i < kWalk && !placed; ++i) {
+    x += step.dx;
+    y += step.dy;
+    if (x < kFieldLeft) {
+      x = kFieldRight;
+      y -= step.dy;
+    } else if (x > kFieldRight) {
+      x = kFieldLeft;
+      y -= step.dy;
+    }
+    if (y < kFieldTop) {
+      y = kFieldBottom;
+      x -= step.dx;
+    } else if (y > kFieldBottom) {
+      y = kFieldTop;
+      x -= step.dx;
+    }
+    if (!InPlane(x, y)) continue;
+    const uint8_t value = to.map[static_cast<std::size_t>(CellIndex(x, y))];
+    placed = value == kFloor || (value >= '0' && value <= '4');
+  }
+  const std::string way = Format("through door %d moving %s", number, DirectionName(direction));
+  if (!placed) {
+    Error(from, doorLine,
+          Format("%s, the 'pede finds no floor or door cell in %s to come out on", way.c_str(), to.file.c_str()));
+    return;
+  }
+  for (int i = 0; i < kWalk && to.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
+    if (!InPlane(x + step.dx, y + step.dy)) break;
+    x += step.dx;
+    y += step.dy;
+  }
+  const int nx = x + step.dx;
+  const int ny = y + step.dy;
+  if (OffField(nx, ny)) {
+    Error(from, doorLine,
+          Format("%s, the 'pede comes out in %s at column %d, row %d and steps off the playfield", way.c_str(),
+                 to.file.c_str(), x, y));
+    return;
+  }
+  const int next = CellIndex(nx, ny);
+  const uint8_t shown = to.display[static_cast<std::size_t>(next)];
+  const uint8_t value = to.map[static_cast<std::size_t>(next)];
+  if (value >= '0' && value <= '4') {
+    Approach(to.number, next, direction);
+    return;
+  }
+  if (Crashes(shown)) {
+    Warn(from, doorLine,
+         Format("%s, the 'pede comes out in %s at column %d, row %d and its first step hits '%c'", way.c_str(),
+                to.file.c_str(), x, y, shown));
+  }
+  if (Passable(to, next)) Visit(to.number, next);
+}
+
+void Checker::CheckStart(const Room& room) {
+  if (!room.hasStartMarker) return;
+  const uint8_t direction = room.start.direction;
+  const Step step = DirectionStep(direction);
+  int x = room.start.x;
+  int y = room.start.y;
+  for (int i = 0; i < kWalk && room.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
+    if (!InPlane(x + step.dx, y + step.dy)) break;
+    x += step.dx;
+    y += step.dy;
+  }
+  Visit(room.number, CellIndex(x, y));
+  for (int i = 1; i <= 3; ++i) {
+    const int ax = x + i * step.dx;
+    const int ay = y + i * step.dy;
+    const bool off = OffField(ax, ay);
+    const uint8_t shown = off ? uint8_t{'#'} : room.display[static_cast<std::size_t>(CellIndex(ax, ay))];
+    if (!off && !Crashes(shown)) continue;
+    const std::string text =
+        Format("the 'pede starts at column %d, row %d moving %s and hits '%c' after %d step%s", x, y,
+               DirectionName(direction), shown, i, i == 1 ? "" : "s");
+    if (i == 1) {
+      Error(room, room.lines.startLines.empty() ? 0 : room.lines.startLines.front(), text);
+    } else {
+      Warn(room, room.lines.startLines.empty() ? 0 : room.lines.startLines.front(), text);
+    }
+    break;
+  }
+}
+
+void Checker::Explore() {
+  const Room& first = rooms_[1];
+  if (!first.present) {
+    Report(1, "MAP1.TXT", 0, true, "there is no MAP1.TXT, the room every game begins in");
+    return;
+  }
+  if (!first.loaded) return;
+  reached_[1] = true;
+  CheckStart(first);
+  for (const Room& room : rooms_) {
+    if (!room.loaded) continue;
+    for (const auto& [x, y] : room.monsterHeads) Visit(room.number, CellIndex(x, y), false);
+  }
+  while (!work_.empty()) {
+    const auto [number, index, player] = work_.front();
+    work_.pop_front();
+    const Room& room = rooms_[static_cast<std::size_t>(number)];
+    const int x = index % kColumns;
+    const int y = index / kColumns;
+    for (uint8_t direction : kDirections) {
+      const Step step = DirectionStep(direction);
+      const int nx = x + step.dx;
+      const int ny = y + step.dy;
+      if (OffField(nx, ny)) {
+        leaks_[static_cast<std::size_t>(number)].insert(index);
+        continue;
+      }
+      const int next = CellIndex(nx, ny);
+      const uint8_t value = room.map[static_cast<std::size_t>(next)];
+      if (player && value >= '0' && value <= '4') Approach(number, next, direction);
+      if (Passable(room, next)) Visit(number, next, player);
+    }
+  }
+
+  for (const Room& room : rooms_) {
+    if (!room.present) continue;
+    const std::set<int>& leaks = leaks_[static_cast<std::size_t>(room.number)];
+    int shown = 0;
+    for (int index : leaks) {
+      if (shown++ == kLeaksShown) {
+        Error(room, 0,
+              Format("%zu more cells let a 'pede leave the playfield", leaks.size() - static_cast<std::size_t>(kLeaksShown)));
+        break;
+      }
+      const int x = index % kColumns;
+      const int y = index / kColumns;
+      Error(room, LayoutLine(room, y),
+            Format("a 'pede can leave the playfield from column %d, row %d (keep a solid wall round columns 0-78 "
+                   "of rows 1-23)",
+                   x, y));
+    }
+    if (!reached_[static_cast<std::size_t>(room.number)]) {
+      Error(room, 0, Format("room %d cannot be reached from room 1", room.number));
+    }
+  }
+  if (!escapeReached_) {
+    Report(1, first.file, 0, true, "no door out of the catacombs (DEST=0) can be reached from room 1");
+  }
+}
+
+CheckResult Checker::Run() {
+  CheckParameters();
+  for (int number = 1; number <= kLastRoom; ++number) {
+    Room& room = rooms_[static_cast<std::size_t>(number)];
+    room.number = number;
+    room.file = Format("MAP%d.TXT", number);
+    room.present = platform_.Exists(room.file);
+  }
+  CheckResult result;
+  for (Room& room : rooms_) {
+    if (!room.present) continue;
+    LoadRoom(room);
+    ++result.roomsChecked;
+  }
+  Explore();
+
+  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first, a.second.line) < std::tie(b.first, b.second.line);
+  });
+  for (auto& [order, report] : found_) {
+    (report.error ? result.errors : result.warnings) += 1;
+    result.reports.push_back(std::move(report));
+  }
+  return result;
+}
+
+}  // namespace
+
+CheckResult CheckFolder(const std::string& folder) {
+  // The door and its planes are large: kept off the stack.
+  auto checker = std::make_unique<Checker>(folder);
+  return checker->Run();
+}
+
+std::string FormatReport(const CheckReport& report) {
+  const char* kind = report.error ? "error" : "warning";
+  if (report.line > 0) return Format("%s:%d: %s: %s", report.file.c_str(), report.line, kind, report.text.c_str());
+  return Format("%s: %s: %s", report.file.c_str(), kind, report.text.c_str());
+}
+
+}  // namespace skarrow
