@@ -163,8 +163,9 @@ PosixPlatform::Console::Console() {
     ::tcsetattr(0, TCSANOW, &raw);
     keyboardLive = true;
   }
+  // Only a terminal gets the glyphs; a log or pipe takes the bytes as they are.
   textMode.crlf = ScreenNeedsCrLf();
-  textMode.utf8 = LocaleIsUtf8();
+  textMode.utf8 = ::isatty(1) == 1 && LocaleIsUtf8();
 }
 
 PosixPlatform::Console::~Console() {
