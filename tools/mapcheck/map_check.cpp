@@ -134,8 +134,10 @@ class Checker {
   void Warn(const Room& room, int line, std::string text) {
     Report(room.number, room.file, line, false, std::move(text));
   }
+  // The file line of a layout row; 0 for a row that the file does not reach.
   int LayoutLine(const Room& room, int row) const {
-    return room.lines.firstLayoutLine > 0 ? room.lines.firstLayoutLine + row - 1 : 0;
+    if (room.lines.firstLayoutLine <= 0 || row < 1 || static_cast<std::size_t>(row) > room.lines.layout.size()) return 0;
+    return room.lines.firstLayoutLine + row - 1;
   }
 
   void CheckParameters();
