@@ -436,13 +436,14 @@ TEST_F(FoodBombTest, BlastOverPedesBlanksThemButHurtsNobody) {
 
 TEST_F(FoodBombTest, TrailStillFoldedIntoTheHeadBurnsOutWithoutABlast) {
   // Right after entering a room the body is folded: every dropped segment is (0, 0).
-  door.player.tail = 31;
+  // At length 50 a blast at (0, 0) would still reach into the top left corner.
+  door.player.tail = 1;
   door.player.segments[49] = {30, 12};
   door.player.segments[50] = {31, 12};
   const auto before = door.planes;
   DropBomb(door);
-  EXPECT_EQ(door.foodBomb.trailLength, 18);
-  for (int i = 0; i < 18; ++i) BurnFuse(door);
+  EXPECT_EQ(door.foodBomb.trailLength, 48);
+  for (int i = 0; i < 48; ++i) BurnFuse(door);
   EXPECT_EQ(door.foodBomb.fuse, 49);
   EXPECT_FALSE(Blasted());
   EXPECT_EQ(door.planes.map, before.map);
