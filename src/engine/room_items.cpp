@@ -1,5 +1,6 @@
 #include "engine/room_items.h"
 
+#include <cstring>
 #include <string>
 
 #include "control/door.h"
@@ -29,6 +30,24 @@ uint8_t OtherStage(uint8_t stage) { return stage == 0 ? 1 : 0; }
 
 bool StageRuleMet(const Door& door, uint16_t threshold, const FlagCondition& condition) {
   return threshold <= CurrentRoomScore(door) && ConditionHolds(door, condition);
+}
+
+// Calls visit(x, y) for every cell of rows 0-23, columns below `columns`,
+// whose MapPlane tag is `tag`, in row order. Items change often and cover few
+// cells, so each row is searched with memchr rather than cell by cell.
+template <typename Visit>
+void ForEachTagged(Door& door, uint8_t tag, int columns, Visit visit) {
+  for (int y = 0; y < kItemRows; ++y) {
+    const uint8_t* row = &door.planes.map[static_cast<std::size_t>(CellIndex(0, y))];
+    const uint8_t* end = row + columns;
+    for (const uint8_t* p = row; p < end;) {
+      const void* hit = std::memchr(p, tag, static_cast<std::size_t>(end - p));
+      if (hit == nullptr) break;
+      const auto* cell = static_cast<const uint8_t*>(hit);
+      visit(static_cast<int>(cell - row), y);
+      p = cell + 1;
+    }
+  }
 }
 
 int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
@@ -82,11 +101,7 @@ void StepWall(Door& door, int number) {
   // leaving, shows the wall's sign of the moment there.
   const auto tag = static_cast<uint8_t>('a' + number);
   const uint8_t sign = wall.sign[t];
-  for (int y = 0; y < kItemRows; ++y) {
-    for (int x = 0; x < kWallColumns; ++x) {
-      if (door.planes.map[static_cast<std::size_t>(CellIndex(x, y))] == tag) PutWallSign(door, sign, x, y);
-    }
-  }
+  ForEachTagged(door, tag, kWallColumns, [&](int x, int y) { PutWallSign(door, sign, x, y); });
   wall.countdown = wall.delay[t];
 }
 
@@ -130,11 +145,7 @@ void ShowDoor(Door& door, int number) {
   const DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
   const uint8_t sign = record.sign[StageIndex(record.stage)];
   const auto tag = static_cast<uint8_t>('0' + number);
-  for (int y = 0; y < kItemRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
-      if (door.planes.map[static_cast<std::size_t>(CellIndex(x, y))] == tag) PutDisplay(door, sign, x, y);
-    }
-  }
+  ForEachTagged(door, tag, kColumns, [&](int x, int y) { PutDisplay(door, sign, x, y); });
 }
 
 void PutWallSign(Door& door, uint8_t character, int x, int y) {
