@@ -98,6 +98,8 @@ TEST_F(MapCheck, EachKindOfMistakeIsReportedWithItsLine) {
   const BrokenCase cases[] = {
       {"unknown item", std::string(kFirstHeader) + "@BOGUS CHAR=1\n", FirstRoom(),
        "MAP1.TXT:3: error: unrecognized item \"@BOGUS\""},
+      {"the room is still checked after the Proceed question", std::string(kFirstHeader) + "@BOGUS\n",
+       FirstRoom().Put(0, 5, " "), "MAP1.TXT:8: error: a 'pede can leave the playfield from column 0, row 5"},
       {"unknown option", "@START DIR=E\n@DOOR CHAR=1 DEST=0 COLOUR=red\n", FirstRoom(),
        "MAP1.TXT:2: error: unrecognized DOOR option \"COLOUR=red\""},
       {"unknown flag", std::string(kFirstHeader) + "@WALL CHAR=a SIGN1=# CHKFLAGS1=GATE|!LOCK\n",
