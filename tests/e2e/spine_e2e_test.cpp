@@ -45,7 +45,8 @@ class SpineE2e : public ::testing::Test {
 
 TEST_F(SpineE2e, TitleMenuWalksItsScreensAndQuits) {
   PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
-  ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();
+  // Wait for the title's last line, so the whole screen has arrived.
+  ASSERT_TRUE(s.WaitForText("press a key")) << s.ScreenText();
   EXPECT_EQ(s.Row(0), "TITLE SCREEN OF THE PIT");
   // The local copy shows CP437 as its glyphs on a UTF-8 terminal.
   EXPECT_EQ(s.Cell(0, 1), "\u2591");

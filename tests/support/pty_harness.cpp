@@ -71,14 +71,17 @@ struct PtySession::Impl {
   std::string output;
 
   // Reads what the program wrote within `timeoutMs` (0: only what is there).
-  void ReadSome(int timeoutMs) {
+  // Feeds what the program wrote within `timeoutMs` to the emulator; true
+  // when something arrived.
+  bool ReadSome(int timeoutMs) {
     pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return;
+    if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
     char buffer[4096];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(n));
     vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+    return true;
   }
 
   void Reap(int options) {
@@ -163,7 +166,14 @@ void PtySession::Send(std::string_view bytes) {
 bool PtySession::WaitForText(std::string_view text, int timeoutMs) {
   const int64_t due = NowMs() + timeoutMs;
   for (;;) {
-    if (ScreenText().find(text) != std::string::npos) return true;
+    if (ScreenText().find(text) != std::string::npos) {
+      // Let the rest of the same screen arrive (the program writes a frame in
+      // many small pieces) before the test looks at other cells.
+      const int64_t settle = NowMs() + 500;
+      while (impl_->ReadSome(60) && NowMs() < settle) {
+      }
+      return true;
+    }
     const int64_t left = due - NowMs();
     if (left <= 0) return false;
     impl_->ReadSome(static_cast<int>(left < 50 ? left : 50));
