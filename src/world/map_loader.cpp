@@ -50,44 +50,54 @@ void EnterLayoutLine(Door& door, std::string_view text, int row, Step back) {
   }
 }
 
-bool IsDoorOrFloor(uint8_t value) { return value == kFloor || (value >= '0' && value <= '4'); }
-
-// Through a door: walk on from where the head left the last room, wrapping
-// round the playfield, to the first floor or door cell.
+// Through a door: walk on from where the head left the last room to the
+// first floor or door cell of the new one.
 void PlaceAfterDoor(Door& door) {
   RoomStart& start = door.items.start;
   start.direction = door.player.direction;
-  const Step step = DirectionStep(door.player.direction);
-  // The head left the last room inside the planes; kept to the playfield, the
-  // walk below wraps exactly as from a cell one off its edge.
-  int x = std::clamp<int>(door.player.Head().x, kFieldLeft, kFieldRight);
-  int y = std::clamp<int>(door.player.Head().y, kFieldTop, kFieldBottom);
-  for (int i = 0; i < kPlacementSteps; ++i) {
-    x += step.dx;
-    y += step.dy;
-    if (x < kFieldLeft) {
-      x = kFieldRight;
-      y -= step.dy;
-    } else if (x > kFieldRight) {
-      x = kFieldLeft;
-      y -= step.dy;
-    }
-    if (y < kFieldTop) {
-      y = kFieldBottom;
-      x -= step.dx;
-    } else if (y > kFieldBottom) {
-      y = kFieldTop;
-      x -= step.dx;
-    }
-    if (InPlane(x, y) && IsDoorOrFloor(MapAt(door, x, y))) {
-      start.x = static_cast<int16_t>(x);
-      start.y = static_cast<int16_t>(y);
-      return;
-    }
+  int x = door.player.Head().x;
+  int y = door.player.Head().y;
+  if (WalkToEntry(door.planes.map, door.player.direction, x, y)) {
+    start.x = static_cast<int16_t>(x);
+    start.y = static_cast<int16_t>(y);
   }
 }
 
 }  // namespace
+
+bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
+  const Step step = DirectionStep(direction);
+  // The head left the last room inside the planes; kept to the playfield, the
+  // walk below wraps exactly as from a cell one off its edge.
+  int cx = std::clamp(x, kFieldLeft, kFieldRight);
+  int cy = std::clamp(y, kFieldTop, kFieldBottom);
+  for (int i = 0; i < kPlacementSteps; ++i) {
+    cx += step.dx;
+    cy += step.dy;
+    if (cx < kFieldLeft) {
+      cx = kFieldRight;
+      cy -= step.dy;
+    } else if (cx > kFieldRight) {
+      cx = kFieldLeft;
+      cy -= step.dy;
+    }
+    if (cy < kFieldTop) {
+      cy = kFieldBottom;
+      cx -= step.dx;
+    } else if (cy > kFieldBottom) {
+      cy = kFieldTop;
+      cx -= step.dx;
+    }
+    if (!InPlane(cx, cy)) continue;
+    const uint8_t value = map[static_cast<std::size_t>(CellIndex(cx, cy))];
+    if (value == kFloor || (value >= '0' && value <= '4')) {
+      x = cx;
+      y = cy;
+      return true;
+    }
+  }
+  return false;
+}
 
 uint8_t DirectionWord(std::string_view word) {
   if (word.empty()) return 0;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "world/items.h"
+#include "world/planes.h"
 
 namespace skarrow {
 
@@ -30,6 +31,12 @@ inline constexpr int kFieldTop = 1;
 inline constexpr int kFieldBottom = 23;
 // Layout lines become rows 1 to 24; columns past 79 are dropped.
 inline constexpr int kLayoutRows = 24;
+
+// The walk into a room through a door: from (x, y), kept to the playfield,
+// up to 80 steps in `direction`, wrapping round the playfield (a step off one
+// edge comes back at the other on the same row or column), to the first cell
+// whose MapPlane value is floor or a door. True with (x, y) set to that cell.
+bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y);
 
 // What one layout character enters into its cell.
 struct LayoutCell {

@@ -614,28 +614,7 @@ void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
   const Step step = DirectionStep(direction);
   int x = doorIndex % kColumns;
   int y = doorIndex / kColumns;
-  bool placed = false;
-  for (int i = 0; i < kWalk && !placed; ++i) {
-    x += step.dx;
-    y += step.dy;
-    if (x < kFieldLeft) {
-      x = kFieldRight;
-      y -= step.dy;
-    } else if (x > kFieldRight) {
-      x = kFieldLeft;
-      y -= step.dy;
-    }
-    if (y < kFieldTop) {
-      y = kFieldBottom;
-      x -= step.dx;
-    } else if (y > kFieldBottom) {
-      y = kFieldTop;
-      x -= step.dx;
-    }
-    if (!InPlane(x, y)) continue;
-    const uint8_t value = to.map[static_cast<std::size_t>(CellIndex(x, y))];
-    placed = value == kFloor || (value >= '0' && value <= '4');
-  }
+  const bool placed = WalkToEntry(to.map, direction, x, y);
   const std::string way = Format("through door %d moving %s", number, DirectionName(direction));
   if (!placed) {
     Error(from, doorLine,
