@@ -23,11 +23,6 @@ constexpr int kTickMs = 35;
 constexpr int kStartSpeed = 8;
 constexpr int kStartWalk = 80;
 constexpr int kEscapePoints = 20;
-constexpr int kLastColumn = 78;
-constexpr int kFirstRow = 1;
-constexpr int kLastRow = 23;
-
-bool InPlayfield(int x, int y) { return x >= 0 && x <= kLastColumn && y >= kFirstRow && y <= kLastRow; }
 
 void WaitTick(Door& door) {
   if (door.game.speed > 0) door.platform.SleepMs(door.game.speed * kTickMs);
@@ -55,17 +50,17 @@ void StartOfGame(Door& door) {
 // reading order, so the game stays playable; in a room without one, the start
 // cell itself, brought into the playfield.
 CellPos FallbackStart(Door& door, CellPos start) {
-  for (int y = kFirstRow; y <= kLastRow; ++y) {
-    for (int x = 0; x <= kLastColumn; ++x) {
+  for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+    for (int x = 0; x <= kFieldRight; ++x) {
       if (DisplayAt(door, x, y) == ' ' && MapAt(door, x, y) == kFloor) {
         return CellPos{static_cast<int16_t>(x), static_cast<int16_t>(y)};
       }
     }
   }
   if (start.x < 0) start.x = 0;
-  if (start.x > kLastColumn) start.x = kLastColumn;
-  if (start.y < kFirstRow) start.y = kFirstRow;
-  if (start.y > kLastRow) start.y = kLastRow;
+  if (start.x > kFieldRight) start.x = kFieldRight;
+  if (start.y < kFieldTop) start.y = kFieldTop;
+  if (start.y > kFieldBottom) start.y = kFieldBottom;
   return start;
 }
 
@@ -108,7 +103,7 @@ void LosePede(Door& door, RoomEnd how) {
     PutDisplay(door, ' ', p.segments[i].x, p.segments[i].y);
     p.segments[i] = CellPos{};
   }
-  for (int y = kFirstRow; y <= kLastRow; ++y) {
+  for (int y = kFieldTop; y <= kFieldBottom; ++y) {
     for (int x = 0; x < kColumns; ++x) {
       if (DisplayAt(door, x, y) == 'o') PutDisplay(door, ' ', x, y);
     }

@@ -20,11 +20,6 @@ namespace {
 constexpr int kTickMs = 35;
 constexpr int kMaxSpeed = 40;
 
-// The playfield: columns 0-78 of rows 1-23. Row 0 is the status line, and
-// row 24 and column 79 are never shown.
-constexpr int kLastColumn = 78;
-constexpr int kFirstRow = 1;
-constexpr int kLastRow = 23;
 
 uint8_t Upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
@@ -95,10 +90,10 @@ bool ActOnKey(Door& door, uint8_t key) {
 // head never stands on the status line, on the unseen row 24 or column 79,
 // or outside the planes.
 void WrapIntoPlayfield(CellPos& cell) {
-  if (cell.x < 0) cell.x = kLastColumn;
-  if (cell.x > kLastColumn) cell.x = 0;
-  if (cell.y < kFirstRow) cell.y = kLastRow;
-  if (cell.y > kLastRow) cell.y = kFirstRow;
+  if (cell.x < 0) cell.x = kFieldRight;
+  if (cell.x > kFieldRight) cell.x = 0;
+  if (cell.y < kFieldTop) cell.y = kFieldBottom;
+  if (cell.y > kFieldBottom) cell.y = kFieldTop;
 }
 
 }  // namespace

@@ -23,12 +23,6 @@ bool LoadMap(Door& door);
 // direction as it was.
 uint8_t DirectionWord(std::string_view word);
 
-// The playfield: columns 0-78 of rows 1-23 (row 0 is the status line, row 24
-// and column 79 are never shown).
-inline constexpr int kFieldLeft = 0;
-inline constexpr int kFieldRight = 78;
-inline constexpr int kFieldTop = 1;
-inline constexpr int kFieldBottom = 23;
 // Layout lines become rows 1 to 24; columns past 79 are dropped.
 inline constexpr int kLayoutRows = 24;
 

@@ -39,6 +39,16 @@ inline constexpr bool InPlane(int x, int y) {
 }
 inline constexpr int CellIndex(int x, int y) { return y * kColumns + x; }
 
+// The playfield: columns 0-78 of rows 1-23 (row 0 is the status line, row 24
+// and column 79 are never shown).
+inline constexpr int kFieldLeft = 0;
+inline constexpr int kFieldRight = 78;
+inline constexpr int kFieldTop = 1;
+inline constexpr int kFieldBottom = 23;
+inline constexpr bool InPlayfield(int x, int y) {
+  return x >= kFieldLeft && x <= kFieldRight && y >= kFieldTop && y <= kFieldBottom;
+}
+
 // Cell readers: outside the plane the display reads as '#' (a wall, so
 // nothing walks there) and the map as void.
 uint8_t DisplayAt(const Door& door, int x, int y);
