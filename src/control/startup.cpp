@@ -103,6 +103,16 @@ void TakeOption(Door& door, const std::string& arg) {
     case 'N':
       door.caller.node = NodeNumber(value);
       break;
+    case 'H':
+      // A socket or tty that the BBS left open for the door (/H%H, /H%0).
+      door.link.line.kind = LineKind::InheritedDescriptor;
+      door.link.line.descriptor = NodeNumber(value);
+      break;
+    case 'T':
+      // A serial device with the caller's modem on it.
+      door.link.line.kind = LineKind::SerialDevice;
+      door.link.line.device = value;
+      break;
     case 'P':
       // A path of any length is kept whole: nothing here has a fixed buffer,
       // and a Linux path to the drop files is often longer than DOS allowed.
@@ -196,6 +206,7 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   if (mode->code == kCmdLine) SendLocal(door, "\n");
   ReadCallerData(door);
 
+  if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
   if (door.link.useFossil && door.caller.comPort != 0 && !link_open(door)) door.link.useFossil = false;
   SendRemote(door, "\x1b[2J");
   SendRemote(door, kTitleLine);

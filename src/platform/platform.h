@@ -43,6 +43,16 @@ inline constexpr uint16_t kStatusDataReady = 0x0100;
 inline constexpr uint16_t kStatusClearToSend = 0x0010;
 inline constexpr uint16_t kStatusCarrier = 0x0080;
 
+// How the caller's line is reached. BBSes hand a native door its caller on
+// standard input/output (the default), as a socket or tty left open for it
+// (/H<fd>), or as a serial device (/T<path>).
+enum class LineKind : uint8_t { StandardIo, InheritedDescriptor, SerialDevice };
+struct LineChoice {
+  LineKind kind = LineKind::StandardIo;
+  int descriptor = -1;  // InheritedDescriptor
+  std::string device;   // SerialDevice
+};
+
 // The one seam between the program and the operating system. Everything that
 // reads the clock, waits, touches a file, the console, the caller's line or the
 // process goes through it; tests hand in a fake.
@@ -76,6 +86,11 @@ class Platform {
   virtual bool HangupPending() = 0;
 
   // ---- the caller's line: INT 14h-style serial services ----
+  // Chooses the transport behind the serial services. Called once at
+  // start-up, after the drop file was read and only for a remote caller,
+  // before any serial call. With StandardIo there is no local console from
+  // then on: local text is discarded and the keyboard has no keys.
+  virtual void ChooseLine(const LineChoice& choice) = 0;
   virtual uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) = 0;
 
   // ---- files ----

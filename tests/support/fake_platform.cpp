@@ -82,6 +82,8 @@ void FakePlatform::IdleWait() {
 
 bool FakePlatform::HangupPending() { return hangup; }
 
+void FakePlatform::ChooseLine(const LineChoice& choice) { lineChoices.push_back(choice); }
+
 uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
   int14Calls.push_back({function, al, port});
   switch (function) {

@@ -65,6 +65,7 @@ class FakePlatform : public Platform {
   bool carrier = true;
   bool clearToSend = true;
   uint16_t initAnswer = kFossilSignature;
+  std::vector<LineChoice> lineChoices;  // every ChooseLine
   // Called for every status query, may change the knobs (e.g. drop the carrier).
   std::function<void(FakePlatform&)> onStatus;
 
@@ -87,6 +88,7 @@ class FakePlatform : public Platform {
   void SleepMs(int milliseconds) override;
   void IdleWait() override;
   bool HangupPending() override;
+  void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;

@@ -61,6 +61,7 @@ class CheckPlatform : public Platform {
   void SleepMs(int) override {}
   void IdleWait() override {}
   bool HangupPending() override { return false; }
+  void ChooseLine(const LineChoice&) override {}
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;

@@ -31,6 +31,7 @@ class PosixPlatform : public Platform {
   void IdleWait() override;
 
   // Serial services; implemented in posix_serial.cpp.
+  void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
 
   // Files; implemented in posix_files.cpp.

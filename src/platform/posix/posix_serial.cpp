@@ -7,6 +7,8 @@ namespace skarrow {
 // the BIOS services and says so), the line is idle with its carrier up until
 // a hang-up signal, and nothing is sent or received. With COM port 0 the
 // program never calls them at all.
+void PosixPlatform::ChooseLine(const LineChoice&) {}
+
 uint16_t PosixPlatform::Int14(uint8_t function, uint8_t, uint16_t) {
   constexpr uint16_t kLineIdle = 0x6000;  // transmitter holding and shift registers empty
   constexpr uint16_t kNoFossil = 0x0000;
