@@ -1,5 +1,6 @@
 #include "engine/room_items.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,15 @@ void ForEachTagged(Door& door, uint8_t tag, int columns, Visit visit) {
       p = cell + 1;
     }
   }
+}
+
+bool IsPlayerSegment(const Door& door, int x, int y) {
+  const PlayerPede& pede = door.player;
+  for (int i = std::max<int>(pede.tail, 0); i <= kPlayerHead; ++i) {
+    const CellPos& cell = pede.segments[static_cast<std::size_t>(i)];
+    if (cell.x == x && cell.y == y) return true;
+  }
+  return false;
 }
 
 int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
@@ -150,7 +160,10 @@ void ShowDoor(Door& door, int number) {
 
 void PutWallSign(Door& door, uint8_t character, int x, int y) {
   const uint8_t shown = DisplayAt(door, x, y);
-  const bool onPede = shown == '@' || shown == 'o';
+  // The cell must also hold one of the 'pede's segments: a wall or door drawn
+  // with "o" or "@" only looks like it, and cutting there would take the whole
+  // 'pede from wherever it is in the room.
+  const bool onPede = (shown == '@' || shown == 'o') && IsPlayerSegment(door, x, y);
   if (onPede) {
     // A wall that opens under the 'pede leaves the 'pede drawn: blanking one
     // of its live cells would leave a hole its own head could pass through.

@@ -361,6 +361,30 @@ TEST_F(RoomItemsTest, WallSignPutsItsCharacterOverAnythingButThePedeForASpace) {
   EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
 }
 
+TEST_F(RoomItemsTest, WallSignsThatLookLikeThePedeAreNotThePede) {
+  // A wall drawn with "o" or "@" is only a wall: its change neither cuts the
+  // 'pede elsewhere in the room nor stays stuck when it opens.
+  struct Case {
+    uint8_t sign0, sign1;
+  } cases[] = {{'o', '#'}, {'@', '+'}, {'o', ' '}, {'@', ' '}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sign0 << " to '" << c.sign1 << "'");
+    door.game.roomEnd = RoomEnd::Playing;
+    PlacePede({{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}});
+    SetWall('h', NamedWall(c.sign0, c.sign1, 0, 0));
+    TagCells('h', {{30, 10}, {31, 10}});
+    PutDisplay(door, c.sign0, 30, 10);
+    PutDisplay(door, c.sign0, 31, 10);
+    StepWalls(door);
+    EXPECT_EQ(Shown(30, 10), static_cast<char>(c.sign1));
+    EXPECT_EQ(Shown(31, 10), static_cast<char>(c.sign1));
+    EXPECT_EQ(door.player.tail, 46);
+    EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
+    EXPECT_EQ(Shown(14, 5), '@');
+    TagCells(' ', {{30, 10}, {31, 10}});
+  }
+}
+
 // ---- events ----
 
 TEST_F(RoomItemsTest, EventFiresAtTickDelayPlusOneAndAgainWhenScore2Allows) {
