@@ -314,6 +314,13 @@ TEST_F(FoodBombTest, BlastCoversItsRadiusClampedToTheRoom) {
     const std::string flash = FlashRows(c.left, c.top, c.right, c.bottom);
     EXPECT_EQ(fake.local.substr(0, flash.size()), flash);
     EXPECT_NE(fake.local.substr(flash.size(), 1), "X");
+    // Then the rectangle, and nothing else, is sent again from the planes.
+    std::string resent;
+    for (int row = c.top; row <= c.bottom; ++row) {
+      resent += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(c.left + 1) + "f";
+      resent += std::string(static_cast<std::size_t>(c.right - c.left + 1), ' ');
+    }
+    EXPECT_EQ(fake.local, flash + resent);
     EXPECT_EQ(fake.sleeps, (std::vector<int>{35}));
     EXPECT_EQ(door.foodBomb.fuse, 49);
     EXPECT_EQ(std::count(door.planes.display.begin(), door.planes.display.end(), '#'), 0)
@@ -347,6 +354,28 @@ TEST_F(FoodBombTest, BlastOpensTheOuterWallAndBuildsANewOneWhereTheVoidBegins) {
   EXPECT_EQ(MapAt(door, 2, 8), kVoid);
   for (int x = 4; x <= 6; ++x) EXPECT_EQ(MapAt(door, x, 9), kFloor) << x;
   EXPECT_EQ(MapAt(door, 5, 10), kFloor) << "the trail's end has its floor back";
+}
+
+// The rebuild looks at the rectangle grown by one cell on every side, and
+// not further.
+TEST_F(FoodBombTest, RebuildReachesOneCellAroundTheBlast) {
+  // r 1 at (40, 12): the blast covers columns 39-41 of rows 11-13.
+  const CellPos inside[] = {{38, 10}, {42, 10}, {38, 14}, {42, 14}, {40, 10}, {40, 14}, {38, 12}, {42, 12}};
+  const CellPos outside[] = {{37, 12}, {43, 12}, {40, 9}, {40, 15}, {37, 9}, {43, 15}};
+  for (const CellPos& cell : inside) PutMap(door, kVoid, cell.x, cell.y);
+  for (const CellPos& cell : outside) PutMap(door, kVoid, cell.x, cell.y);
+  FuseAtEnd(18, 40, 12);
+  BurnFuse(door);
+  for (const CellPos& cell : inside) {
+    SCOPED_TRACE(testing::Message() << cell.x << "," << cell.y);
+    EXPECT_EQ(ShownAt(cell.x, cell.y), '#');
+    EXPECT_EQ(MapAt(door, cell.x, cell.y), kSolid);
+  }
+  for (const CellPos& cell : outside) {
+    SCOPED_TRACE(testing::Message() << cell.x << "," << cell.y);
+    EXPECT_EQ(ShownAt(cell.x, cell.y), ' ');
+    EXPECT_EQ(MapAt(door, cell.x, cell.y), kVoid);
+  }
 }
 
 TEST_F(FoodBombTest, BlastComesInTheTickThatBurnsTheTrailsLastCell) {

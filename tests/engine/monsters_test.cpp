@@ -236,6 +236,31 @@ TEST_F(MonsterTest, StuckMonsterDiesWithItsRewardAndFlagChange) {
   EXPECT_EQ(fake.sleeps, (std::vector<int>{2000}));
 }
 
+// The way is looked at before each of at most 100 turns: the cell that the
+// hundredth turn points to is never looked at.
+TEST_F(MonsterTest, GivesUpAfterItsHundredthTurn) {
+  struct Case {
+    int wallTurns;  // turns down, into the wall, before one turn left, onto floor
+    bool dies;
+  };
+  const Case cases[] = {{98, false}, {99, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wallTurns);
+    door.items.monsters = {};
+    DrawRoom(door, {"###", " u#", "###"}, 9, 9);
+    Monster('u').direction = 6;
+    std::vector<int> numbers(static_cast<std::size_t>(c.wallTurns), 0);  // (0 % 4 + 1) * 2: down
+    numbers.push_back(1);                                                 // (1 % 4 + 1) * 2: left
+    door.random.fixed.assign(numbers.begin(), numbers.end());
+    Steps(1);
+    EXPECT_TRUE(door.random.fixed.empty()) << "one number per turn, none for a free cell";
+    ASSERT_EQ(Alive('u'), !c.dies);
+    if (!c.dies) {
+      EXPECT_EQ(Head('u'), (CellPos{9, 10}));
+    }
+  }
+}
+
 TEST_F(MonsterTest, CellAheadDecidesBetweenEnteringAndTurning) {
   struct Case {
     const char* name;
@@ -329,6 +354,32 @@ TEST_F(MonsterTest, BiteCutsThePlayerFromItsTailAndCanEatIt) {
     EXPECT_NE(remoteFake.remote.find("|*CHOMP*|"), std::string::npos);
     EXPECT_EQ(remoteFake.sleeps, (std::vector<int>{2000}));
   }
+}
+
+// The screens show the cut 'pede, without the monster's head on the bitten
+// cell yet, before the box goes up; the monster is drawn after the box.
+TEST_F(MonsterTest, BiteRedrawsTheCutBeforeTheBoxAndDrawsTheMonsterAfterIt) {
+  PlacePede(door, Line(10, 5, 1, 0, 5));
+  DrawRoom(door, {"u"}, 4, 11);
+  Monster('u').direction = 2;
+  Monster('u').bites = true;
+  Settle();
+
+  Steps(1);
+  const std::size_t c = fake.local.find("\x1b[2;65fc");
+  const std::size_t cut = fake.local.find("\x1b[6;11f  \x1b[5;8f,-------.");
+  ASSERT_NE(c, std::string::npos);
+  ASSERT_NE(cut, std::string::npos) << fake.local;
+  EXPECT_LT(c, cut);
+  const std::size_t box = fake.local.find("\x1b[6;8f|*CHOMP*|");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_GT(box, cut);
+  EXPECT_EQ(ShownAt(11, 4), 'q');
+  EXPECT_EQ(ShownAt(11, 5), 'Q');
+
+  fake.local.clear();
+  Redraw(door);
+  EXPECT_EQ(fake.local, "\x1b[5;12fq\x1b[6;12fQ");
 }
 
 TEST_F(MonsterTest, PlayersBiteCutsTheMonsterAndKillsItBelowItsMinimum) {
