@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/posix/line_transport.h"
 #include "platform/posix/posix_console.h"
 
 namespace skarrow {
@@ -25,34 +26,61 @@ int MsToNextSecond() {
 int32_t PosixPlatform::Now() { return static_cast<int32_t>(::time(nullptr)); }
 
 void PosixPlatform::SleepMs(int milliseconds) {
-  // The sleep waits on the wake-up pipe alone, so a hang-up signal ends it
-  // at once even when it arrives just before the wait begins.
+  // What was sent goes out before the pause, not after it.
+  if (line_) line_->Flush();
+  // The sleep waits on the wake-up pipe, so a hang-up signal ends it at once
+  // even when it arrives just before the wait begins. With the carrier
+  // watchdog on it also watches the caller's line for a hang-up (not for
+  // input: a key does not cut a pause short).
   const int64_t due = MonotonicMs() + milliseconds;
+  bool watchLine = line_ && line_->Watchdog();
   for (;;) {
-    if (console_->Hangup()) return;
+    if (HangupPending()) return;
     const int64_t left = due - MonotonicMs();
     if (left <= 0) return;
     const timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1'000'000L};
-    pollfd wake{console_->WakeFd(), POLLIN, 0};
-    const int ready = ::ppoll(&wake, wake.fd >= 0 ? 1 : 0, &span, nullptr);
-    if (ready > 0) return;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (console_->WakeFd() >= 0) fds[count++] = {console_->WakeFd(), POLLIN, 0};
+    const nfds_t lineSlot = count;
+    if (watchLine && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLRDHUP, 0};
+    const int ready = ::ppoll(fds, count, &span, nullptr);
+    if (ready <= 0) continue;
+    if (lineSlot < count && fds[lineSlot].revents != 0) {
+      line_->Polled(fds[lineSlot].revents);
+      // The next Status() latches the lost carrier for the watchdog.
+      if (!line_->Connected()) {
+        line_->Status();
+        return;
+      }
+      watchLine = false;  // still connected: the rest of the pause is not cut into
+      continue;
+    }
+    return;
   }
 }
 
 void PosixPlatform::IdleWait() {
   Console& c = *console_;
   c.Pump();
+  if (line_) line_->Flush();
   if (!c.keys.empty() || c.Hangup()) return;
+  if (line_ && line_->InputReady()) return;
   int timeout = MsToNextSecond();
   const int escape = c.EscapeDueInMs();
   if (escape >= 0) timeout = std::min(timeout, escape);
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (c.WakeFd() >= 0) fds[count++] = {c.WakeFd(), POLLIN, 0};
   if (c.KeyboardFd() >= 0) fds[count++] = {c.KeyboardFd(), POLLIN, 0};
+  // The caller's line wakes the wait with a byte or a hang-up. Once it is
+  // gone it is no longer watched, so a loop that goes on waiting does not spin.
+  const nfds_t lineSlot = count;
+  if (line_ && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLIN | POLLRDHUP, 0};
   // An interrupted poll simply ends the wait; the callers look again.
-  ::poll(fds, count, timeout);
+  const int ready = ::poll(fds, count, timeout);
   c.Pump();
+  if (ready > 0 && lineSlot < count) line_->Polled(fds[lineSlot].revents);
 }
 
 }  // namespace skarrow

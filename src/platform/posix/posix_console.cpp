@@ -8,9 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+
+#include "platform/posix/line_transport.h"
 
 namespace skarrow {
 
@@ -29,11 +32,18 @@ constexpr std::size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[
 // The one process-wide state of the program. A signal handler can reach
 // nothing else, so the flag, the wake-up pipe and the terminal settings to
 // put back live here; only the handlers and the Console touch them.
+struct LineGuard {
+  volatile sig_atomic_t fd = -1;  // set last, once the rest is filled in
+  bool tty = false;
+  termios settings{};
+  int flags = -1;
+};
 struct SignalState {
   volatile sig_atomic_t hangups = 0;
   volatile sig_atomic_t ttyFd = -1;  // where `saved` goes back; -1: nothing to restore
   int wakeWrite = -1;
   termios saved{};
+  LineGuard line[kLineGuardSlots];
   struct sigaction previousCrash[kCrashCount]{};
 };
 SignalState g_signals;
@@ -41,6 +51,12 @@ SignalState g_signals;
 void RestoreTerminal() {
   const int fd = g_signals.ttyFd;
   if (fd >= 0) ::tcsetattr(fd, TCSANOW, &g_signals.saved);
+  for (const LineGuard& guard : g_signals.line) {
+    const int lineFd = guard.fd;
+    if (lineFd < 0) continue;
+    if (guard.tty) ::tcsetattr(lineFd, TCSANOW, &guard.settings);
+    if (guard.flags != -1) ::fcntl(lineFd, F_SETFL, guard.flags);
+  }
 }
 
 // SIGHUP, SIGTERM, SIGINT: the first one is a lost carrier, which the program
@@ -134,6 +150,18 @@ void WriteAll(const char* data, std::size_t size, bool& live) {
 
 }  // namespace
 
+void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, int flags) {
+  LineGuard& guard = g_signals.line[slot];
+  guard.fd = -1;
+  guard.tty = tty;
+  guard.settings = settings;
+  guard.flags = flags;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard.fd = fd;
+}
+
+void UnguardLineDescriptor(int slot) { g_signals.line[slot].fd = -1; }
+
 int64_t MonotonicMs() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -181,6 +209,15 @@ void PosixPlatform::Console::Restore() {
   ::tcsetattr(g_signals.ttyFd, TCSADRAIN, &g_signals.saved);
   g_signals.ttyFd = -1;
 }
+
+void PosixPlatform::Console::HandOverKeyboard() {
+  Restore();
+  keyboardLive = false;
+  keys.clear();
+  decoder = KeyDecoder{};
+}
+
+void PosixPlatform::Console::HandOverScreen() { screenLive = false; }
 
 bool PosixPlatform::Console::Hangup() const { return g_signals.hangups != 0; }
 
@@ -240,9 +277,13 @@ uint8_t PosixPlatform::ReadLocalKey() {
   return key;
 }
 
-bool PosixPlatform::HangupPending() { return console_->Hangup(); }
+bool PosixPlatform::HangupPending() {
+  // With the carrier watchdog on, a lost carrier counts as a hang-up too.
+  return console_->Hangup() || (line_ && line_->WatchdogTripped());
+}
 
 void PosixPlatform::Terminate(int code) {
+  if (line_) line_->Release();
   console_->Restore();
   std::exit(code);
 }

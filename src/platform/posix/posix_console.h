@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <deque>
 
@@ -31,6 +33,12 @@ struct PosixPlatform::Console {
   int EscapeDueInMs() const;
   // Puts the terminal back as it was found.
   void Restore();
+  // The caller's line takes over standard input (the keyboard then has no
+  // keys, and what it held was the caller's) or standard output (local text
+  // is then discarded). Standard input's terminal is put back first, so the
+  // line finds it as the BBS left it.
+  void HandOverKeyboard();
+  void HandOverScreen();
 
   bool keyboardLive = false;  // standard input is a terminal that has not ended
   LocalTextMode textMode;
@@ -43,5 +51,13 @@ struct PosixPlatform::Console {
 
 // Milliseconds of the monotonic clock.
 int64_t MonotonicMs();
+
+// What the signal handlers put back for the caller's line on an abrupt end of
+// the program (a second hang-up signal, a crash), as they do for the console:
+// the descriptor's terminal settings (when `tty`) and its file status flags
+// (when `flags` is not -1). Slots 0 and 1.
+inline constexpr int kLineGuardSlots = 2;
+void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, int flags);
+void UnguardLineDescriptor(int slot);
 
 }  // namespace skarrow

@@ -7,10 +7,12 @@
 
 namespace skarrow {
 
+class LineTransport;
+
 // The real platform on Linux. Console: standard input/output (raw mode on a
 // terminal, restored on every way out). Files: POSIX with open-file-description
-// locks. The caller's line is not connected yet: with COM port 0 nothing
-// touches it.
+// locks. The caller's line: standard input/output, an inherited socket or tty,
+// or a serial device (line_transport.h); with COM port 0 nothing touches it.
 class PosixPlatform : public Platform {
  public:
   PosixPlatform();
@@ -45,6 +47,7 @@ class PosixPlatform : public Platform {
 
  private:
   std::unique_ptr<Console> console_;
+  std::unique_ptr<LineTransport> line_;  // once ChooseLine has run
 };
 
 // Maps a program file name to a Linux path: backslashes become slashes, and

@@ -1,30 +1,97 @@
+#include <sys/stat.h>
+
+#include "platform/posix/line_transport.h"
 #include "platform/posix/posix_console.h"
 
 namespace skarrow {
 
-// No transport for a remote caller is connected yet, so the services answer
-// as a port without a FOSSIL: initialising fails (the program falls back to
-// the BIOS services and says so), the line is idle with its carrier up until
-// a hang-up signal, and nothing is sent or received. With COM port 0 the
-// program never calls them at all.
-void PosixPlatform::ChooseLine(const LineChoice&) {}
+namespace {
 
-uint16_t PosixPlatform::Int14(uint8_t function, uint8_t, uint16_t) {
-  constexpr uint16_t kLineIdle = 0x6000;  // transmitter holding and shift registers empty
+bool SameFile(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether standard descriptor `fd` is the same file as the caller's line.
+bool LineIs(int fd, const LineChoice& choice) {
+  if (choice.kind == LineKind::StandardIo) return true;
+  struct stat standard {};
+  if (::fstat(fd, &standard) != 0) return false;
+  struct stat line {};
+  if (choice.kind == LineKind::InheritedDescriptor) {
+    if (choice.descriptor == fd) return true;
+    if (choice.descriptor < 0 || ::fstat(choice.descriptor, &line) != 0) return false;
+  } else if (::stat(choice.device.c_str(), &line) != 0) {
+    return false;
+  }
+  return SameFile(standard, line);
+}
+
+}  // namespace
+
+void PosixPlatform::ChooseLine(const LineChoice& choice) {
+  line_.reset();  // a second choice gives the first line back first
+  // A line on standard input or output leaves the console without that side:
+  // its bytes are the caller's, not the sysop's.
+  if (LineIs(0, choice)) console_->HandOverKeyboard();
+  if (LineIs(1, choice)) console_->HandOverScreen();
+  line_ = std::make_unique<LineTransport>(choice, console_->WakeFd());
+  // Start-up goes on to say that no FOSSIL answered; this says why.
+  if (!line_->Usable()) WriteLocal("** The caller's line cannot be used: " + line_->Problem() + " **\n");
+}
+
+// COM port 0 never comes here. Function 04h answers as a FOSSIL when the line
+// works, so the program uses the full set; otherwise the program falls back to
+// the BIOS functions, which still reach the same line.
+uint16_t PosixPlatform::Int14(uint8_t function, uint8_t al, uint16_t) {
   constexpr uint16_t kNoFossil = 0x0000;
-  constexpr uint16_t kTimedOut = 0x8000;
+  if (!line_) {
+    // No line chosen yet: an idle port without a FOSSIL whose carrier lasts
+    // until a hang-up signal; nothing is sent or received.
+    switch (function) {
+      case kInt14Init:
+        return kNoFossil;
+      case kInt14Status:
+        return console_->Hangup() ? kLineIdle | kStatusClearToSend
+                                  : kLineIdle | kStatusClearToSend | kStatusCarrier;
+      case kInt14Send:
+        return kLineIdle;
+      case kInt14Receive:
+        return kLineTimedOut;
+      default:
+        return 0;
+    }
+  }
+  LineTransport& line = *line_;
   switch (function) {
-    case kInt14Init:
-      return kNoFossil;
+    case kInt14Send:
+      line.Send(al);
+      return line.Connected() ? kLineIdle : kLineTimedOut;
+    case kInt14Receive: {
+      // The program asks only after data ready; without a byte this answers
+      // at once with the time-out bit instead of waiting.
+      const int byte = line.Receive();
+      return byte < 0 ? kLineTimedOut : static_cast<uint16_t>(kLineIdle | byte);
+    }
     case kInt14Status: {
-      uint16_t status = kLineIdle | kStatusClearToSend;
-      if (!console_->Hangup()) status |= kStatusCarrier;
+      uint16_t status = line.Status();
+      if (console_->Hangup()) status &= static_cast<uint16_t>(~kStatusCarrier);
       return status;
     }
-    case kInt14Send:
-      return kLineIdle;
-    case kInt14Receive:
-      return kTimedOut;
+    case kInt14Init:
+      return line.Connected() ? kFossilSignature : kNoFossil;
+    case kInt14Release:
+      line.Release();
+      return 0;
+    case kInt14Drain:
+      line.Drain();
+      return 0;
+    case kInt14FlowControl:
+      line.FlowControl(al);
+      return 0;
+    case kInt14Watchdog:
+      line.SetWatchdog(al != 0);
+      return 0;
     default:
       return 0;
   }

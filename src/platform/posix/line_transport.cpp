@@ -1,0 +1,311 @@
+#include "platform/posix/line_transport.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/posix_console.h"
+
+namespace skarrow {
+
+namespace {
+
+// A write that makes no progress for this long is given up (the bytes are
+// dropped, as a FOSSIL's send time-out drops them).
+constexpr int kSendStallMs = 3000;
+// Draining waits at most this long for the output to leave.
+constexpr int kDrainLimitMs = 5000;
+constexpr int kDrainStepMs = 5;
+// Bytes read ahead from the line; the rest waits in the kernel.
+constexpr std::size_t kReadAhead = 4096;
+// Output is written once this much is queued, and at every flush point.
+constexpr std::size_t kOutboxLimit = 8192;
+
+// Errors after which the other end is gone for good.
+bool LineLost(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET || error == ENOTCONN || error == ETIMEDOUT ||
+         error == EBADF || error == ENXIO;
+}
+
+bool IsTcpSocket(int fd) {
+  int domain = 0;
+  int type = 0;
+  socklen_t size = sizeof domain;
+  if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0) return false;
+  size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return false;
+  return (domain == AF_INET || domain == AF_INET6) && type == SOCK_STREAM;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Raw 8-bit mode at the speed the line already has.
+termios RawMode(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                       IXANY | INPCK);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8 | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+}  // namespace
+
+LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choice.kind), wakeFd_(wakeFd) {
+  switch (choice.kind) {
+    case LineKind::StandardIo:
+      readFd_ = 0;
+      writeFd_ = 1;
+      break;
+    case LineKind::InheritedDescriptor:
+      readFd_ = writeFd_ = choice.descriptor;
+      break;
+    case LineKind::SerialDevice:
+      // Non-blocking, so a port without carrier does not hold the open.
+      readFd_ = writeFd_ = ::open(choice.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (readFd_ < 0) {
+        problem_ = choice.device + ": " + std::strerror(errno);
+        return;
+      }
+      ownsFd_ = true;
+      if (::isatty(readFd_) != 1) {
+        problem_ = choice.device + ": not a serial device";
+        return;
+      }
+      break;
+  }
+  for (int fd : {readFd_, writeFd_}) {
+    if (fd < 0 || ::fcntl(fd, F_GETFL) < 0) {
+      problem_ = "descriptor " + std::to_string(fd) + ": " + std::strerror(fd < 0 ? EBADF : errno);
+      return;
+    }
+  }
+  // Both are saved before either is changed: standard input and output are
+  // often the same terminal, and each must go back to what the BBS left.
+  Save(0, readFd_);
+  if (writeFd_ != readFd_) Save(1, writeFd_);
+  for (const Saved& saved : saved_) TakeOver(saved);
+  writeIsTty_ = ::isatty(writeFd_) == 1;
+  writeIsSocket_ = IsSocket(writeFd_);
+  telnet_ = IsTcpSocket(readFd_) && readFd_ == writeFd_;
+  if (telnet_) {
+    // Keys and frames go out at once rather than waiting for the last ACK.
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    if (::getsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0) {
+      savedNoDelay_ = noDelay;
+      const int on = 1;
+      ::setsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    outbox_ = TelnetOpening();
+  }
+  int lines = 0;
+  modemLines_ = kind_ == LineKind::SerialDevice && ReadModemLines(lines);
+  usable_ = true;
+  Flush();
+}
+
+LineTransport::~LineTransport() { Release(); }
+
+void LineTransport::Save(int slot, int fd) {
+  Saved& saved = saved_[slot];
+  saved.fd = fd;
+  saved.flags = ::fcntl(fd, F_GETFL);
+  saved.tty = ::isatty(fd) == 1 && ::tcgetattr(fd, &saved.settings) == 0;
+  GuardLineDescriptor(slot, fd, saved.tty, saved.settings, saved.flags);
+}
+
+void LineTransport::TakeOver(const Saved& saved) {
+  if (saved.fd < 0) return;
+  if (saved.tty) {
+    const termios raw = RawMode(saved.settings);
+    ::tcsetattr(saved.fd, TCSANOW, &raw);
+  }
+  if (saved.flags != -1) ::fcntl(saved.fd, F_SETFL, saved.flags | O_NONBLOCK);
+}
+
+void LineTransport::Release() {
+  if (released_) return;
+  Flush();
+  released_ = true;
+  if (!usable_) {
+    if (ownsFd_ && readFd_ >= 0) ::close(readFd_);
+    return;
+  }
+  if (savedNoDelay_ >= 0) ::setsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
+  for (int slot = 1; slot >= 0; --slot) {
+    const Saved& saved = saved_[slot];
+    if (saved.fd < 0) continue;
+    if (saved.tty) ::tcsetattr(saved.fd, TCSANOW, &saved.settings);
+    if (saved.flags != -1) ::fcntl(saved.fd, F_SETFL, saved.flags);
+    UnguardLineDescriptor(slot);
+  }
+  if (ownsFd_) {
+    // Output still stuck in the port (a modem that holds CTS low) would make
+    // close() wait for it; it is discarded instead.
+    int pending = 0;
+    if (::ioctl(readFd_, TIOCOUTQ, &pending) == 0 && pending > 0) ::tcflush(readFd_, TCOFLUSH);
+    ::close(readFd_);
+  }
+}
+
+void LineTransport::Send(uint8_t byte) {
+  if (!usable_ || gone_ || released_) return;
+  outbox_.push_back(static_cast<char>(byte));
+  if (telnet_ && byte == kTelnetIac) outbox_.push_back(static_cast<char>(byte));
+  if (outbox_.size() >= kOutboxLimit) Flush();
+}
+
+void LineTransport::Flush() {
+  if (outbox_.empty()) return;
+  if (!usable_ || gone_ || released_) {
+    outbox_.clear();
+    return;
+  }
+  std::size_t done = 0;
+  int64_t stalledSince = -1;
+  while (done < outbox_.size()) {
+    const ssize_t n = ::write(writeFd_, outbox_.data() + done, outbox_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      stalledSince = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int64_t now = MonotonicMs();
+      if (stalledSince < 0) stalledSince = now;
+      const int64_t left = kSendStallMs - (now - stalledSince);
+      if (left <= 0) break;
+      pollfd fds[2] = {{writeFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      ::poll(fds, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(left));
+      // The program is ending on a hang-up: a peer that takes nothing now
+      // will not start again.
+      if ((fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLOUT) == 0) break;
+      continue;
+    }
+    if (n < 0 && LineLost(errno)) LoseLine();
+    break;  // any other failure drops the bytes
+  }
+  outbox_.clear();
+}
+
+void LineTransport::Pull() {
+  if (!usable_ || gone_ || released_) return;
+  if (inboxHead_ > 0 && inboxHead_ == inbox_.size()) {
+    inbox_.clear();
+    inboxHead_ = 0;
+  }
+  while (inbox_.size() - inboxHead_ < kReadAhead) {
+    char buffer[512];
+    const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      if (telnet_) {
+        decoder_.Feed(bytes, inbox_, outbox_);
+      } else {
+        inbox_.append(bytes);
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    LoseLine();  // end of file, EIO, a reset connection
+    break;
+  }
+  // The answers to the client's negotiation go out with the next flush.
+}
+
+void LineTransport::Polled(short revents) {
+  if (revents == 0 || PollFd() < 0) return;
+  const std::size_t before = inbox_.size() - inboxHead_;
+  Pull();
+  // A hang-up that leaves nothing to read is the end of the line, even where
+  // read() would only say "try again".
+  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && inbox_.size() - inboxHead_ == before) LoseLine();
+}
+
+int LineTransport::Receive() {
+  if (!InputReady()) {
+    Flush();
+    Pull();
+  }
+  if (!InputReady()) return -1;
+  return static_cast<uint8_t>(inbox_[inboxHead_++]);
+}
+
+bool LineTransport::ReadModemLines(int& lines) const { return ::ioctl(readFd_, TIOCMGET, &lines) == 0; }
+
+uint16_t LineTransport::Status() {
+  Flush();
+  Pull();
+  uint16_t status = kLineIdle;
+  if (InputReady()) status |= kStatusDataReady;
+  bool carrier = Connected() && !released_;
+  bool clearToSend = true;
+  bool dataSetReady = carrier;
+  int lines = 0;
+  if (carrier && modemLines_ && ReadModemLines(lines)) {
+    carrier = (lines & TIOCM_CD) != 0;
+    clearToSend = (lines & TIOCM_CTS) != 0;
+    dataSetReady = (lines & TIOCM_DSR) != 0;
+  }
+  if (watchdog_ && !carrier) tripped_ = true;
+  if (tripped_) carrier = false;
+  if (carrier) status |= kStatusCarrier;
+  if (clearToSend) status |= kStatusClearToSend;
+  if (dataSetReady) status |= kStatusDataSetReady;
+  return status;
+}
+
+void LineTransport::Drain() {
+  Flush();
+  if (!Connected() || released_) return;
+  unsigned long request = 0;
+  if (writeIsTty_) {
+    request = TIOCOUTQ;
+  } else if (writeIsSocket_) {
+    request = SIOCOUTQNSD;  // bytes not sent yet; the unacknowledged have left
+  } else {
+    return;  // a pipe: the BBS takes the bytes when it reads them
+  }
+  const int64_t due = MonotonicMs() + kDrainLimitMs;
+  for (;;) {
+    int pending = 0;
+    if (::ioctl(writeFd_, request, &pending) != 0 || pending <= 0) return;
+    if (MonotonicMs() >= due) return;
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (::poll(&wake, wakeFd_ >= 0 ? 1 : 0, kDrainStepMs) > 0) return;  // hang-up: stop waiting
+  }
+}
+
+void LineTransport::FlowControl(uint8_t mask) {
+  if (!usable_ || released_ || kind_ != LineKind::SerialDevice) return;
+  termios t{};
+  if (::tcgetattr(readFd_, &t) != 0) return;
+  // Only the hardware handshake: XON/XOFF would eat those bytes of the
+  // caller's 8-bit data.
+  if ((mask & 0x02) != 0) {
+    t.c_cflag |= CRTSCTS;
+  } else {
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  }
+  ::tcsetattr(readFd_, TCSANOW, &t);
+}
+
+}  // namespace skarrow

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/telnet.h"
+
+namespace skarrow {
+
+// The line status the serial services report for a line that is idle
+// (transmitter holding and shift registers empty), and the bit a receive
+// without a byte sets (time-out).
+inline constexpr uint16_t kLineIdle = 0x6000;
+inline constexpr uint16_t kLineTimedOut = 0x8000;
+inline constexpr uint16_t kStatusDataSetReady = 0x0020;
+
+// The caller's line behind the serial services: standard input/output, a
+// socket or tty that the BBS left open, or a serial device. Taking it over
+// puts a tty in raw 8-bit mode (no echo, no CR/LF translation, no signal keys)
+// and every descriptor in non-blocking mode; a TCP socket speaks telnet.
+// Release() (also on destruction) gives everything back as it was found; the
+// signal handlers do the same on an abrupt end of the program.
+//
+// Output is collected and written at Flush(), which every other operation
+// does first, so nothing the program sent is held back while it reads, waits
+// or asks for the status.
+class LineTransport {
+ public:
+  // `wakeFd` becomes readable when a hang-up signal arrives (or is -1): a
+  // write that waits for a stalled peer then gives up at once.
+  LineTransport(const LineChoice& choice, int wakeFd);
+  ~LineTransport();
+  LineTransport(const LineTransport&) = delete;
+  LineTransport& operator=(const LineTransport&) = delete;
+
+  // The line could be taken over. When not, `Problem()` says why.
+  bool Usable() const { return usable_; }
+  const std::string& Problem() const { return problem_; }
+  // No end of file, EIO, POLLHUP/POLLERR or broken pipe seen so far.
+  bool Connected() const { return usable_ && !gone_; }
+  bool Telnet() const { return telnet_; }
+  int ReadFd() const { return readFd_; }
+  int WriteFd() const { return writeFd_; }
+
+  // Queues one byte for the caller (a 255 doubled on telnet).
+  void Send(uint8_t byte);
+  // Writes what is queued. A write that makes no progress for a few seconds
+  // drops the rest, as a FOSSIL's send time-out would.
+  void Flush();
+  // The next byte the caller sent, or -1 when none is waiting. Never waits.
+  int Receive();
+  // The status word of the serial services: data ready, carrier, CTS, DSR.
+  uint16_t Status();
+  // Waits (bounded) until the output has left: the tty's queue or the
+  // socket's unsent bytes are empty.
+  void Drain();
+  // Hardware handshake on (mask bit 1) or off; serial devices only.
+  void FlowControl(uint8_t mask);
+  // While on, a lost carrier stays lost, and the platform's waits end on it.
+  void SetWatchdog(bool on) { watchdog_ = on; }
+  bool Watchdog() const { return watchdog_; }
+  bool WatchdogTripped() const { return tripped_; }
+  // Gives the line back as it was found. Afterwards nothing is sent or read.
+  void Release();
+
+  // For the platform's waits: true when a byte is already read ahead; the
+  // descriptor to poll for input and hang-up (-1 when there is nothing to
+  // watch any more); what the poll reported.
+  bool InputReady() const { return inbox_.size() > inboxHead_; }
+  int PollFd() const { return usable_ && !gone_ && !released_ ? readFd_ : -1; }
+  void Polled(short revents);
+
+ private:
+  // A descriptor as it was found.
+  struct Saved {
+    int fd = -1;
+    bool tty = false;
+    termios settings{};
+    int flags = -1;
+  };
+
+  void Save(int slot, int fd);
+  void TakeOver(const Saved& saved);
+  void Pull();
+  void LoseLine() { gone_ = true; }
+  bool ReadModemLines(int& lines) const;
+
+  LineKind kind_ = LineKind::StandardIo;
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  int wakeFd_ = -1;
+  bool ownsFd_ = false;  // a device the door opened itself
+  bool usable_ = false;
+  bool gone_ = false;
+  bool released_ = false;
+  bool telnet_ = false;
+  bool writeIsTty_ = false;
+  bool writeIsSocket_ = false;
+  bool modemLines_ = false;
+  bool watchdog_ = false;
+  bool tripped_ = false;
+  int savedNoDelay_ = -1;  // TCP_NODELAY as found, -1: not a TCP socket
+  Saved saved_[2];
+  std::string problem_;
+  std::string outbox_;
+  std::string inbox_;
+  std::size_t inboxHead_ = 0;
+  TelnetDecoder decoder_;
+};
+
+}  // namespace skarrow
