@@ -6,6 +6,7 @@
 
 #include "control/door.h"
 #include "control/exit.h"
+#include "door/drop_files.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -124,20 +125,35 @@ void TakeOption(Door& door, const std::string& arg) {
   }
 }
 
-// The caller's data for the chosen mode. Only LOCAL needs no drop file; the
-// drop-file modes are not built into this version, so they end the visit
-// (with the return line, as a missing drop file does).
-void ReadCallerData(Door& door) {
-  if (door.caller.doorMode == kLocal) {
-    door.caller.name = "Local user";
-    door.caller.lineFeeds = true;
-    door.caller.comPort = 0;
-    door.caller.baud = 0;
-    door.caller.minutesLeft = 240;
-    return;
+// The caller's data for the chosen mode, from its drop file or, in CMDLINE
+// mode, from the command line. A reader that can't open its file ends the
+// program. The result is the check that must still be made with the caller.
+CallerCheck ReadCallerData(Door& door, const std::vector<std::string>& args) {
+  const int node = door.caller.node;
+  switch (door.caller.doorMode) {
+    case kStandard:
+      return ReadDorinfo(door, node > 0 ? node : 1);
+    case kGeneric:
+      return ReadGendor(door, node);
+    case kOpus:
+      return ReadLastus(door, node);
+    case kWwiv:
+      return ReadChainTxt(door);
+    case kDoorSys:
+      return ReadDoorSys(door);
+    case kPcBoard:
+      return ReadPcboardSys(door);
+    case kCmdLine:
+      return ReadCommandLine(door, args);
+    default:  // LOCAL: fixed values, nothing is read
+      break;
   }
-  SendLocal(door, "This door mode is not available yet.\n");
-  ExitDoor(door);
+  door.caller.name = "Local user";
+  door.caller.lineFeeds = true;
+  door.caller.comPort = 0;
+  door.caller.baud = 0;
+  door.caller.minutesLeft = 240;
+  return CallerCheck::None;
 }
 
 void StartWatchdog(Door& door) {
@@ -204,9 +220,12 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   // WWIV and PCBOARD end their message themselves; CMDLINE adds an empty line.
   if (message.back() != '\n') SendLocal(door, "\n");
   if (mode->code == kCmdLine) SendLocal(door, "\n");
-  ReadCallerData(door);
+  const CallerCheck check = ReadCallerData(door, args);
 
   if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
+  // The ANSI question and the carrier test talk to the caller, so they wait
+  // until the caller's line is chosen; the link is opened after them.
+  RunCallerCheck(door, check);
   if (door.link.useFossil && door.caller.comPort != 0 && !link_open(door)) door.link.useFossil = false;
   SendRemote(door, "\x1b[2J");
   SendRemote(door, kTitleLine);

@@ -242,10 +242,193 @@ TEST_F(StartupTest, ModeMessagesAndNodeText) {
   }
 }
 
-TEST_F(StartupTest, ADropFileModeThatIsNotBuiltEndsWithTheReturnLine) {
-  EXPECT_TRUE(Start({"DOORSYS"}));
-  EXPECT_EQ(fake.local, kBanner + "Using DoorSys mode\nThis door mode is not available yet.\n"
-                                  "Returning you to the BBS...\n\n");
+TEST_F(StartupTest, EveryModeReadsItsOwnDropFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const std::string kStandardError = "\aError reading Standard door file ";
+  const Case cases[] = {
+      {{"STANDARD"}, "Using Standard mode\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
+      {{"STANDARD", "/N0"}, "Using Standard mode\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
+      {{"STANDARD", "/N3"}, "Using Standard mode on node 3.\n" + kStandardError + "\".\\DORINFO3.DEF\"\n"},
+      {{"STANDARD", "/N40000"}, "Using Standard mode on node -25536.\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
+      {{"GENERIC"}, "Using Generic mode\n\aError reading Generic door file \".\\GENDOR0.TXT\"\n"},
+      {{"GENERIC", "/N2"}, "Using Generic mode on node 2.\n\aError reading Generic door file \".\\GENDOR2.TXT\"\n"},
+      {{"OPUS"}, "Using Opus mode\n\aError reading Opus door file \".\\LASTUS00.DAT\"\n"},
+      {{"OPUS", "/N31"}, "Using Opus mode on node 31.\n\aError reading Opus door file \".\\LASTUS1f.DAT\"\n"},
+      {{"WWIV", "/N3"}, "Using World War IV BBS mode\n\aError reading WWIV door file \".\\CHAIN.TXT\"\n"},
+      {{"DOORSYS", "/N3"}, "Using DoorSys mode\n\aError reading Standard2 door file \".\\DOOR.SYS\"\n"},
+      {{"PCBOARD", "/N3", "/Pnode3"}, "Using PCBoard mode\n\aError reading PCBoard door file \"node3\\PCBOARD.SYS\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    FakePlatform f;
+    Door d{f};
+    const auto exit = RunToExit([&] { Startup(d, c.args); });
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 0);
+    // The return line reaches the local screen only: the caller is not known yet.
+    EXPECT_EQ(f.local, kBanner + c.shown + "Returning you to the BBS...\n\n");
+    EXPECT_EQ(f.sleeps, std::vector<int>{4000});
+    EXPECT_TRUE(f.int14Calls.empty());
+    EXPECT_TRUE(f.lineChoices.empty());
+  }
+}
+
+// Records how many serial calls had been made when the caller's line was chosen.
+class OrderedPlatform : public FakePlatform {
+ public:
+  void ChooseLine(const LineChoice& choice) override {
+    callsBeforeChoice = int14Calls.size();
+    FakePlatform::ChooseLine(choice);
+  }
+  std::size_t callsBeforeChoice = 0;
+};
+
+std::string AsSent(const std::string& text) {
+  std::string sent;
+  for (char c : text) sent += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return sent;
+}
+
+std::size_t FirstCall(const FakePlatform& f, uint8_t function) {
+  for (std::size_t i = 0; i < f.int14Calls.size(); ++i) {
+    if (f.int14Calls[i].function == function) return i;
+  }
+  return f.int14Calls.size();
+}
+
+std::size_t SendsBefore(const FakePlatform& f, std::size_t end) {
+  return static_cast<std::size_t>(std::count_if(f.int14Calls.begin(), f.int14Calls.begin() + static_cast<long>(end),
+                                                [](const FakePlatform::Int14Call& c) { return c.function == kInt14Send; }));
+}
+
+std::string DoorSysFile(const std::string& graphics) {
+  std::string text = "COM1:\r\n38400\r\n";
+  for (int n = 3; n <= 9; ++n) text += "x\r\n";
+  text += "Ann Lee\r\n";
+  for (int n = 11; n <= 18; ++n) text += "x\r\n";
+  return text + "45\r\n" + graphics + "\r\n";
+}
+
+const std::string kAnsiQuestion =
+    "\n\nYou do not have your account's ANSI graphics option turned on. This game\n"
+    "requires that your terminal be able to support ANSI screen control codes.\n"
+    "If it cannot, you should return to the BBS at this point.\n"
+    "\nDo you wish to leave Skarrowpit and return to the BBS (Y/N)? ";
+
+TEST(StartupWithACaller, TheAnsiQuestionComesOnTheChosenLineBeforeTheLinkIsOpened) {
+  OrderedPlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("DOOR.SYS", DoorSysFile("NG"));
+  f.FeedRemote("n");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"DOORSYS", "/H5"}); }).has_value());
+  EXPECT_EQ(f.local, kBanner + "Using DoorSys mode\n" + kAnsiQuestion + "No\n");
+  EXPECT_EQ(f.remote, AsSent(kAnsiQuestion + "No\n") + "\x1b[2JSkarrowpit v1.1\r\n");
+  ASSERT_EQ(f.lineChoices.size(), 1u);
+  EXPECT_EQ(f.lineChoices[0].kind, LineKind::InheritedDescriptor);
+  EXPECT_EQ(f.lineChoices[0].descriptor, 5);
+  EXPECT_EQ(f.callsBeforeChoice, 0u);
+  // The link is opened after the answer and before the remote banner.
+  const std::size_t init = FirstCall(f, kInt14Init);
+  ASSERT_LT(init, f.int14Calls.size());
+  EXPECT_EQ(SendsBefore(f, init), AsSent(kAnsiQuestion + "No\n").size());
+  EXPECT_EQ(d.caller.name, "Ann Lee");
+  EXPECT_EQ(d.caller.comPort, 1);
+  EXPECT_EQ(d.caller.baud, 38400);
+  EXPECT_EQ(d.caller.minutesLeft, 45);
+}
+
+TEST(StartupWithACaller, YesAtTheAnsiQuestionLeavesBeforeTheLinkIsOpened) {
+  FakePlatform f;
+  f.AddFile("DOOR.SYS", DoorSysFile(""));
+  f.FeedRemote("Y");
+  Door d{f};
+  EXPECT_TRUE(RunToExit([&] { Startup(d, {"DOORSYS"}); }).has_value());
+  const std::string shown = kAnsiQuestion + "Yes\nReturning you to the BBS...\n\n";
+  EXPECT_EQ(f.local, kBanner + "Using DoorSys mode\n" + shown);
+  EXPECT_EQ(f.remote, AsSent(shown));
+  EXPECT_EQ(FirstCall(f, kInt14Init), f.int14Calls.size());
+  EXPECT_EQ(f.lineChoices.size(), 1u);
+}
+
+TEST(StartupWithACaller, ANodeNumberedDropFileAndNoQuestionWithAnsi) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("DORINFO3.DEF", "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nX\r\n1\r\n5\r\n30\r\n");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"STANDARD", "/N3", "/T/dev/ttyS0"}); }).has_value());
+  EXPECT_EQ(f.local, kBanner + "Using Standard mode on node 3.\n");
+  EXPECT_EQ(d.caller.name, "JOHN SMITH");
+  ASSERT_EQ(f.lineChoices.size(), 1u);
+  EXPECT_EQ(f.lineChoices[0].kind, LineKind::SerialDevice);
+  EXPECT_EQ(f.lineChoices[0].device, "/dev/ttyS0");
+  EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+}
+
+TEST(StartupWithACaller, CommandLineCallerGetsLineFeeds) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"CMDLINE", "/N3", "Jo", "1", "2400", "30"}); }).has_value());
+  EXPECT_EQ(f.local, kBanner + "Using Command-Line mode\n\nName:Jo  COM:1  Baud:2400  Time:30\n");
+  EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+  EXPECT_EQ(f.lineChoices.size(), 1u);
+  EXPECT_EQ(d.caller.name, "Jo");
+  EXPECT_EQ(d.caller.minutesLeft, 30);
+}
+
+TEST(StartupWithACaller, GenericAsksTheNameUntilOneIsGiven) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM0\r\n25\r\n");
+  f.FeedKeys("\x1b\rJo\r");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"GENERIC"}); }).has_value());
+  EXPECT_EQ(d.caller.name, "Jo");
+  EXPECT_EQ(d.caller.comPort, 0);
+  EXPECT_EQ(d.caller.minutesLeft, 25);
+  const std::string prompt = "\x1b[2JPlease enter your name: \x1b[1;25f";
+  EXPECT_EQ(f.local, kBanner + "Using Generic mode\n" + prompt + prompt + prompt + "\x1b[1;25fJ\x1b[1;26fo");
+  EXPECT_EQ(f.sleeps, std::vector<int>{2000});
+  EXPECT_TRUE(f.int14Calls.empty());
+}
+
+TEST(StartupWithACaller, GenericWithoutACarrierGoesOnLocallyOnTheSysopsSpace) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
+  f.carrier = false;
+  f.FeedKeysAt(f.Seconds() + 2, " Al\r");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"GENERIC"}); }).has_value());
+  EXPECT_EQ(d.caller.comPort, 0);
+  EXPECT_EQ(d.caller.name, "Al");
+  const std::string shown = kBanner + "Using Generic mode\n" +
+                            "\nCarrier not detected. Press <SPACE> to proceed with Skarrowpit locally,\n" +
+                            "or wait 10 seconds to exit.\ror wait  9 seconds to exit.\r" +
+                            "\x1b[2JPlease enter your name: ";
+  EXPECT_EQ(f.local.rfind(shown, 0), 0u) << f.local;
+  // Only the carrier was asked about: nothing was sent, the link never opened.
+  for (const FakePlatform::Int14Call& call : f.int14Calls) EXPECT_EQ(call.function, kInt14Status);
+  EXPECT_TRUE(f.remote.empty());
+}
+
+TEST(StartupWithACaller, GenericWithoutACarrierEndsAtTheNameQuestion) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
+  f.carrier = false;
+  Door d{f};
+  const int32_t start = f.Seconds();
+  EXPECT_TRUE(RunToExit([&] { Startup(d, {"GENERIC"}); }).has_value());
+  const std::string end = "or wait  0 seconds to exit.\r\x1b[2JPlease enter your name: \x1b[1;25f\x1b[2J"
+                          "** Carrier lost on COM1 **\nReturning you to the BBS...\n\n";
+  ASSERT_GE(f.local.size(), end.size());
+  EXPECT_EQ(f.local.substr(f.local.size() - end.size()), end);
+  EXPECT_EQ(f.Seconds() - start, 12);  // the countdown and the name question's pause
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "door/drop_file_rules.h"
+
+#include "control/door.h"
+#include "control/exit.h"
+#include "terminal/output.h"
+
+namespace skarrow {
+
+namespace {
+
+constexpr int kDropErrorPauseMs = 4000;
+
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+uint16_t NumberLine(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Arithmetic modulo 2^16 keeps exactly the low 16 bits of any length of digits.
+  uint16_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
+  }
+  return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+uint8_t PortLine(std::string_view line) {
+  // A line too short to hold a number after "COM" names no port: local.
+  if (line.size() <= 3) return 0;
+  return static_cast<uint8_t>(NumberLine(line.substr(3)));
+}
+
+std::string_view TextLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+std::string CallerName(std::string_view text) {
+  std::string name(text.substr(0, kNameLimit));
+  // Escape sequences or line ends in a name would reach both screens and the
+  // score file; a blank keeps the name's length and the letters around it.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return name;
+}
+
+std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat) {
+  const std::string fullName = door.caller.dropPath + name;
+  std::unique_ptr<InputFile> file;
+  int error = 0;
+  if (door.platform.OpenRead(fullName, Share::DenyNone, file, error) == OpenStatus::Ok && file) return file;
+  SendLocal(door, Format(errorFormat, fullName.c_str()));
+  door.platform.SleepMs(kDropErrorPauseMs);
+  ExitDoor(door);
+}
+
+bool DropLines::Read(std::string& line, std::size_t limit) {
+  line.clear();
+  while (line.size() < limit) {
+    const int c = reader_.Get();
+    if (c < 0) break;
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+}  // namespace skarrow

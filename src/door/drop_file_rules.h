@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/text_reader.h"
+
+namespace skarrow {
+
+struct Door;
+
+// The rules the drop-file readers share.
+
+// The decimal number at the start of `text`: white space passed over, an
+// optional sign, digits up to the first other character; none give 0. The
+// result is the low 16 bits, which each field narrows to its own width.
+uint16_t NumberLine(std::string_view text);
+// The number that begins at the fourth character ("COM2" gives 2). A line of
+// three characters or fewer, line end included, gives COM port 0.
+uint8_t PortLine(std::string_view line);
+// `line` without its final line feed.
+std::string_view TextLine(std::string_view line);
+// A caller's name as the program keeps it: every byte below 32 becomes a
+// blank, and the text is cut to kNameLimit characters.
+std::string CallerName(std::string_view text);
+
+// Opens door.caller.dropPath + `name` for reading, sharing it with everyone.
+// When that fails: `errorFormat` with the full name on the local screen, a
+// 4-second pause and the exit routine, so it returns only an open file.
+std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat);
+
+// Reads the lines of a text drop file in DOS text mode.
+class DropLines {
+ public:
+  explicit DropLines(InputFile& file) : reader_(file) {}
+  // Takes the characters up to and including the line end, but at most
+  // `limit` characters in all (line feed included); the rest of a longer line
+  // is the next read. False at the end of the file, when nothing was left.
+  bool Read(std::string& line, std::size_t limit = kLineLimit);
+
+  static constexpr std::size_t kLineLimit = 79;
+
+ private:
+  TextReader reader_;
+};
+
+}  // namespace skarrow

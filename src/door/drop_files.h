@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skarrow {
+
+struct Door;
+
+// What a reader leaves for start-up to do with the caller once the caller's
+// line has been chosen: both checks already talk to the caller, so they run
+// after Platform::ChooseLine and before the link is opened.
+enum class CallerCheck {
+  None,
+  AnsiQuestion,  // the drop file says the caller has no ANSI graphics
+  CarrierTest,   // GENERIC: the missing-carrier countdown, when remote
+};
+
+// The drop-file readers. Each opens its file under door.caller.dropPath (the
+// path keeps its DOS form; the platform maps it), fills door.caller (name, COM
+// port, baud, minutes left, line-feed flag) and returns the check that is
+// still due. A file that can't be opened is reported on the local screen
+// only, followed by a 4-second pause and the exit routine: no return then.
+//
+// A file with fewer lines, or shorter than its block, leaves the fields of
+// what is missing at the values they hold (the record's start values), and
+// the rules then act on those values: a missing speed is a baud of 0, so the
+// caller is taken as local; a missing ANSI entry brings the ANSI question.
+// Names lose their control characters (each byte below 32 becomes a blank),
+// since they go into the score file and onto both screens, and are cut to
+// kNameLimit characters.
+
+// STANDARD: "DORINFO<node>.DEF"; start-up passes 1 for a node of 0 or less.
+CallerCheck ReadDorinfo(Door& door, int node);
+// DOORSYS: "DOOR.SYS".
+CallerCheck ReadDoorSys(Door& door);
+// WWIV: "CHAIN.TXT". Never asks the ANSI question.
+CallerCheck ReadChainTxt(Door& door);
+// GENERIC: "GENDOR<node>.TXT" with the node as given. The file holds no name;
+// start-up asks for it at its end.
+CallerCheck ReadGendor(Door& door, int node);
+// CMDLINE: the last four of `args` (all arguments, the door mode first) are
+// the name, COM port, baud and minutes left. With fewer than four after the
+// door mode it shows the usage screen and does not return.
+CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args);
+// OPUS: "LASTUS<hex node>.DAT", binary. With door.caller.diagnostics it
+// reports what it read on the local screen and waits for a local key.
+CallerCheck ReadLastus(Door& door, int node);
+// PCBOARD: "PCBOARD.SYS", binary.
+CallerCheck ReadPcboardSys(Door& door);
+
+// The file name of the OPUS reader, path included: "LASTUS05.DAT" for node 5.
+std::string LastusFileName(const std::string& dropPath, int node);
+
+// Runs what a reader left to do: nothing, the ANSI question or the carrier test.
+void RunCallerCheck(Door& door, CallerCheck check);
+// Tells the caller that the game needs ANSI and asks whether to leave. Yes ends
+// the program through the exit routine; no returns.
+void AskAnsiQuestion(Door& door);
+// With a remote caller whose carrier is missing: counts 10 seconds down on the
+// local screen; a space from the sysop makes the game a local one (COM port 0).
+// When it runs out the COM port stays, and the next wait for a key finds the
+// carrier gone. Ends at once on a hang-up signal.
+void CarrierTest(Door& door);
+
+}  // namespace skarrow

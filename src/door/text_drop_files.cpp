@@ -1,0 +1,170 @@
+#include <cctype>
+#include <string>
+
+#include "control/door.h"
+#include "control/startup.h"
+#include "door/drop_file_rules.h"
+#include "door/drop_files.h"
+#include "terminal/output.h"
+
+namespace skarrow {
+
+namespace {
+
+constexpr std::size_t kGendorPortLimit = 39;
+constexpr std::size_t kGendorMinutesLimit = 9;
+constexpr std::size_t kCommandLineValues = 4;
+
+bool IsGr(std::string_view text) {
+  return text.size() == 2 && std::toupper(static_cast<unsigned char>(text[0])) == 'G' &&
+         std::toupper(static_cast<unsigned char>(text[1])) == 'R';
+}
+
+}  // namespace
+
+CallerCheck ReadDorinfo(Door& door, int node) {
+  const auto file = OpenDropFile(door, Format("DORINFO%d.DEF", node), "\aError reading Standard door file \"%s\"\n");
+  CallerInfo& caller = door.caller;
+  DropLines lines(*file);
+  std::string line;
+  std::string first;
+  std::string last;
+  uint16_t ansi = 0;  // no line 10 counts as no ANSI: the caller is asked
+  for (int n = 1; n <= 12 && lines.Read(line); ++n) {
+    switch (n) {
+      case 4:
+        caller.comPort = PortLine(line);
+        break;
+      case 5:
+        caller.baud = NumberLine(line);
+        break;
+      case 7:
+        first = TextLine(line);
+        break;
+      case 8:
+        last = TextLine(line);
+        break;
+      case 10:
+        ansi = NumberLine(line);
+        break;
+      case 12:
+        caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+        break;
+      default:
+        break;
+    }
+  }
+  if (caller.baud == 0) caller.comPort = 0;
+  caller.name = CallerName(last.empty() ? first : first + " " + last);
+  caller.lineFeeds = true;
+  return ansi == 0 ? CallerCheck::AnsiQuestion : CallerCheck::None;
+}
+
+CallerCheck ReadDoorSys(Door& door) {
+  const auto file = OpenDropFile(door, "DOOR.SYS", "\aError reading Standard2 door file \"%s\"\n");
+  CallerInfo& caller = door.caller;
+  DropLines lines(*file);
+  std::string line;
+  bool ansi = false;
+  for (int n = 1; n <= 20 && lines.Read(line); ++n) {
+    switch (n) {
+      case 1:
+        caller.comPort = PortLine(line);
+        break;
+      case 2:
+        // The speed is only shown; a speed of 0 leaves the port alone here.
+        caller.baud = NumberLine(line);
+        break;
+      case 10:
+        caller.name = CallerName(TextLine(line));
+        break;
+      case 19:
+        caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+        break;
+      case 20:
+        ansi = IsGr(TextLine(line));
+        break;
+      default:
+        break;
+    }
+  }
+  caller.lineFeeds = true;
+  return ansi ? CallerCheck::None : CallerCheck::AnsiQuestion;
+}
+
+CallerCheck ReadChainTxt(Door& door) {
+  const auto file = OpenDropFile(door, "CHAIN.TXT", "\aError reading WWIV door file \"%s\"\n");
+  CallerInfo& caller = door.caller;
+  DropLines lines(*file);
+  std::string line;
+  uint16_t remoteFlag = 0;  // no line 15: the caller is taken as local
+  uint8_t port = 0;
+  for (int n = 1; n <= 23 && lines.Read(line); ++n) {
+    switch (n) {
+      case 2:
+        caller.name = CallerName(TextLine(line));
+        break;
+      case 15:
+        remoteFlag = NumberLine(line);
+        break;
+      case 16:
+        caller.minutesLeft = static_cast<int16_t>(static_cast<int16_t>(NumberLine(line)) / 60);
+        break;
+      case 21:
+        port = static_cast<uint8_t>(NumberLine(line));
+        break;
+      default:
+        break;
+    }
+  }
+  caller.comPort = remoteFlag != 0 ? port : 0;
+  caller.baud = 0;
+  caller.lineFeeds = true;
+  return CallerCheck::None;
+}
+
+CallerCheck ReadGendor(Door& door, int node) {
+  const auto file = OpenDropFile(door, Format("GENDOR%d.TXT", node), "\aError reading Generic door file \"%s\"\n");
+  CallerInfo& caller = door.caller;
+  DropLines lines(*file);
+  std::string line;
+  for (int n = 1; n <= 4; ++n) {
+    const std::size_t limit = n == 3 ? kGendorPortLimit : n == 4 ? kGendorMinutesLimit : DropLines::kLineLimit;
+    if (!lines.Read(line, limit)) break;
+    if (n == 3) caller.comPort = PortLine(line);
+    if (n == 4) caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+  }
+  caller.baud = 0;
+  caller.lineFeeds = true;
+  return CallerCheck::CarrierTest;
+}
+
+CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args) {
+  // Without the four values there is no caller to take: the sysop sees the
+  // usage screen, which shows where they belong.
+  if (args.size() < kCommandLineValues + 1) {
+    ShowUsage(door, "Command-Line mode needs four arguments at the end: \"Name\" COM baud time");
+  }
+  const std::string& name = args[args.size() - 4];
+  const std::string& port = args[args.size() - 3];
+  const std::string& baud = args[args.size() - 2];
+  const std::string& minutes = args[args.size() - 1];
+  SendLocal(door, Format("Name:%s  COM:%s  Baud:%s  Time:%s\n", name.c_str(), port.c_str(), baud.c_str(),
+                         minutes.c_str()));
+  CallerInfo& caller = door.caller;
+  caller.minutesLeft = static_cast<int16_t>(NumberLine(minutes));
+  caller.baud = NumberLine(baud);
+  caller.comPort = static_cast<uint8_t>(NumberLine(port));
+  if (caller.baud == 0 || caller.comPort == 0) {
+    caller.baud = 0;
+    caller.comPort = 0;
+  }
+  caller.name = CallerName(name);
+  // Line feeds on, as in every other mode: today's terminals and telnet
+  // clients expect CR LF, and a bare CR would draw every text line over the
+  // one before it.
+  caller.lineFeeds = true;
+  return CallerCheck::None;
+}
+
+}  // namespace skarrow
