@@ -55,6 +55,20 @@ TEST_F(MapLoaderTest, LoadSendsClearsStatusBarAndTheRoom) {
   EXPECT_EQ(fake.local.substr(start.size()), "\x1b[2;1f#");
 }
 
+TEST_F(MapLoaderTest, TheCallerSeesTheReportsButNotTheLocalClearOrTheFlagNames) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.caller.lineFeeds = true;
+  fake.FeedKeys("Y");
+  ASSERT_TRUE(LoadMapFromText("@DOOR CHAR=0 BAD CHKFLAGS1=NOPE\n#\n"));
+  const std::string reports = "-*- Unrecognized DOOR option \"BAD\"\r\n\r\nProceed with game anyway (Y/N)? ";
+  EXPECT_EQ(fake.remote.substr(0, reports.size()), reports);
+  EXPECT_EQ(fake.remote.find("Uknown"), std::string::npos);
+  EXPECT_NE(fake.remote.find("\x1b[2J" + kStatusBar + "\x1b[2;1f#"), std::string::npos) << fake.remote;
+  EXPECT_EQ(fake.local.substr(0, 4), "\x1b[2J");
+  EXPECT_NE(fake.local.find("**Uknown flag \"NOPE\"\n"), std::string::npos);
+}
+
 TEST_F(MapLoaderTest, StartMarkerIsOneStepBehindAndStaysOnThePlayfield) {
   struct Case {
     int x, y;

@@ -134,6 +134,21 @@ const OptionCase kOptionCases[] = {
        EXPECT_EQ(r.check[0].mustSet, kKey);
        EXPECT_EQ(r.check[1].mustClear, kGate);
      }},
+    // Each key is taken whole, "=" included: a second-stage key written before
+    // its first-stage twin is never read as the first-stage key.
+    {"@WALL CHAR=e SCORE2=6 SCORE=4 DELAY2=7 DELAY=3 SIGN2=+ SIGN1=# CHKFLAGS2=GATE CHKFLAGS1=KEY STAGE=2",
+     [](const Door& d) {
+       const WallRecord& r = WallOf(d, 'e');
+       EXPECT_EQ(r.threshold[0], 4);
+       EXPECT_EQ(r.threshold[1], 6);
+       EXPECT_EQ(r.delay[0], 3);
+       EXPECT_EQ(r.delay[1], 7);
+       EXPECT_EQ(r.countdown, 7);
+       EXPECT_EQ(r.sign[0], '#');
+       EXPECT_EQ(r.sign[1], '+');
+       EXPECT_EQ(r.check[0].mustSet, kKey);
+       EXPECT_EQ(r.check[1].mustSet, kGate);
+     }},
     // A negative delay is no delay; a negative INITDELAY counts as not given.
     {"@WALL CHAR=a DELAY=-4 DELAY2=-1", [](const Door& d) {
        EXPECT_EQ(WallOf(d, 'a').delay[0], 0);
