@@ -184,14 +184,22 @@ void LineTransport::Flush() {
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       stalledSince = -1;
+      stalled_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A peer that took nothing during the last time-out is not waited for
+      // again until it takes something: the game goes on at its pace and the
+      // bytes the peer misses are dropped.
+      if (stalled_) break;
       const int64_t now = MonotonicMs();
       if (stalledSince < 0) stalledSince = now;
       const int64_t left = kSendStallMs - (now - stalledSince);
-      if (left <= 0) break;
+      if (left <= 0) {
+        stalled_ = true;
+        break;
+      }
       pollfd fds[2] = {{writeFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
       ::poll(fds, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(left));
       // The program is ending on a hang-up: a peer that takes nothing now

@@ -103,6 +103,7 @@ class LineTransport {
   bool modemLines_ = false;
   bool watchdog_ = false;
   bool tripped_ = false;
+  bool stalled_ = false;  // the last flush timed out and nothing was taken since
   int savedNoDelay_ = -1;  // TCP_NODELAY as found, -1: not a TCP socket
   Saved saved_[2];
   std::string problem_;

@@ -1,0 +1,428 @@
+#include "platform/posix/line_transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_platform.h"
+
+namespace skarrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Reads what arrives on `fd` until `ms` pass with nothing more.
+std::string ReadFor(int fd, int ms) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return got;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(n, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Sleeps until the wall clock is `ms` into a second, so that a wait for the
+// next second has about 1000 - ms left.
+void AlignToSecond(int ms) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long into = now.tv_nsec / 1'000'000L;
+  const long wait = (ms - into + 1000) % 1000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+}
+
+// The door's side of a line and the peer's (the BBS or the caller) in one
+// process: the real platform over a socketpair, a TCP connection or a pty.
+class LineTest : public ::testing::Test {
+ protected:
+  ~LineTest() override {
+    for (int fd : {doorFd_, peerFd_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  void OpenSocketPair() {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    doorFd_ = fds[0];
+    peerFd_ = fds[1];
+    Choose(doorFd_);
+  }
+
+  void OpenTcp() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    peerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(peerFd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    doorFd_ = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(doorFd_, 0);
+    Choose(doorFd_);
+  }
+
+  // A pty whose slave the door opens by name, as a serial device.
+  void OpenPtyDevice() {
+    char name[256];
+    int slave = -1;
+    ASSERT_EQ(::openpty(&peerFd_, &slave, name, nullptr, nullptr), 0);
+    ::tcgetattr(slave, &before_);
+    // The pty stays alive with the door's own open of the slave.
+    devicePath_ = name;
+    slaveFd_ = slave;
+    platform_.ChooseLine({LineKind::SerialDevice, -1, devicePath_});
+  }
+
+  void Choose(int fd) { platform_.ChooseLine({LineKind::InheritedDescriptor, fd, ""}); }
+
+  uint16_t Call(uint8_t function, uint8_t al = 0) { return platform_.Int14(function, al, 0); }
+  uint16_t Status() { return Call(kInt14Status); }
+  bool DataReady() { return (Status() & kStatusDataReady) != 0; }
+  bool Carrier() { return (Status() & kStatusCarrier) != 0; }
+  void SendText(std::string_view text) {
+    for (char c : text) Call(kInt14Send, static_cast<uint8_t>(c));
+  }
+  std::string ReceiveAll() {
+    std::string got;
+    while (DataReady()) got.push_back(static_cast<char>(Call(kInt14Receive) & 0xFF));
+    return got;
+  }
+  // Waits until the door's status shows a byte (the peer's write may take a
+  // moment to cross).
+  bool WaitForData(int ms = 2000) {
+    const auto start = Clock::now();
+    while (MsSince(start) < ms) {
+      if (DataReady()) return true;
+      platform_.IdleWait();
+    }
+    return false;
+  }
+  void ClosePeer() {
+    ::close(peerFd_);
+    peerFd_ = -1;
+  }
+
+  PosixPlatform platform_;
+  int doorFd_ = -1;
+  int peerFd_ = -1;
+  int slaveFd_ = -1;
+  std::string devicePath_;
+  termios before_{};
+};
+
+TEST_F(LineTest, InheritedSocketIsAFossilLine) {
+  OpenSocketPair();
+  EXPECT_EQ(Call(kInt14Init), kFossilSignature);
+  const uint16_t idle = Status();
+  EXPECT_EQ(idle & kStatusDataReady, 0);
+  EXPECT_NE(idle & kStatusCarrier, 0);
+  EXPECT_NE(idle & kStatusClearToSend, 0);
+  EXPECT_NE(::fcntl(doorFd_, F_GETFL) & O_NONBLOCK, 0) << "the line is read without waiting";
+
+  // Receive: data ready only while a byte waits, bytes in order, 255 and NUL
+  // as they are on a plain socket.
+  WriteAll(peerFd_, B({'8', 0, 255, '\r', '\n'}));
+  ASSERT_TRUE(WaitForData());
+  EXPECT_EQ(ReceiveAll(), B({'8', 0, 255, '\r', '\n'}));
+  EXPECT_EQ(Status() & kStatusDataReady, 0);
+  EXPECT_EQ(Call(kInt14Receive) & 0xFF00, kLineTimedOut) << "a receive without a byte does not wait";
+
+  // Send: the exact bytes, CP437 and 255 untouched, out by the next status.
+  SendText(B({27, '[', '2', 'J', 0xB0, 255, '\n'}));
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 100), B({27, '[', '2', 'J', 0xB0, 255, '\n'}));
+
+  Call(kInt14Drain);
+  Call(kInt14Release);
+  EXPECT_EQ(::fcntl(doorFd_, F_GETFL) & O_NONBLOCK, 0) << "the descriptor goes back as the BBS left it";
+}
+
+TEST_F(LineTest, OutputLeavesBeforeEveryWait) {
+  OpenSocketPair();
+  SendText("ab");
+  platform_.SleepMs(1);
+  EXPECT_EQ(ReadFor(peerFd_, 50), "ab");
+  SendText("cd");
+  platform_.IdleWait();
+  EXPECT_EQ(ReadFor(peerFd_, 50), "cd");
+  SendText("ef");
+  Call(kInt14Drain);
+  EXPECT_EQ(ReadFor(peerFd_, 50), "ef");
+  // A long text goes out whole and in order.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  SendText(text);
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 200), text);
+}
+
+TEST_F(LineTest, PeerThatClosesIsACarrierLoss) {
+  OpenSocketPair();
+  EXPECT_TRUE(Carrier());
+  WriteAll(peerFd_, "x");
+  ClosePeer();
+  // The byte that came before the hang-up is still there to be read.
+  const auto start = Clock::now();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  EXPECT_FALSE(Carrier());
+  EXPECT_FALSE(platform_.HangupPending()) << "without the watchdog only the status says so";
+  EXPECT_NE(Call(kInt14Init), kFossilSignature);
+  // Sending to a line that is gone costs nothing.
+  const auto sendStart = Clock::now();
+  for (int i = 0; i < 1000; ++i) Call(kInt14Send, 'z');
+  Call(kInt14Drain);
+  EXPECT_LT(MsSince(sendStart), 200);
+}
+
+TEST_F(LineTest, WriteErrorIsACarrierLoss) {
+  OpenSocketPair();
+  ::shutdown(peerFd_, SHUT_RD);
+  ::shutdown(doorFd_, SHUT_WR);
+  SendText("lost");
+  EXPECT_FALSE(Carrier());
+}
+
+TEST_F(LineTest, TcpSocketSpeaksTelnet) {
+  OpenTcp();
+  EXPECT_EQ(ReadFor(peerFd_, 200), B({255, 251, 1, 255, 251, 3})) << "WILL ECHO, WILL SUPPRESS-GO-AHEAD at once";
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  ::getsockopt(doorFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
+  EXPECT_NE(noDelay, 0);
+
+  // IAC IAC is 255, CR NUL and CR LF are CR, negotiation is consumed and answered.
+  WriteAll(peerFd_, B({255, 253, 1, 'w', 255, 255, '\r', 0, 255, 253, 24, 'a', '\r', '\n', 255, 250, 31, 0, 80, 0,
+                       24, 255, 240, 'z'}));
+  std::string got;
+  const auto start = Clock::now();
+  while (got.size() < 6 && MsSince(start) < 2000) {
+    if (!WaitForData()) break;
+    got += ReceiveAll();
+  }
+  EXPECT_EQ(got, B({'w', 255, '\r', 'a', '\r', 'z'}));
+  EXPECT_EQ(ReadFor(peerFd_, 100), B({255, 252, 24})) << "DO TTYPE is refused";
+
+  // A 255 sent is doubled; nothing else changes.
+  SendText(B({'x', 255, '\r', 0xFE}));
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 100), B({'x', 255, 255, '\r', 0xFE}));
+
+  Call(kInt14Release);
+  ::getsockopt(doorFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
+  EXPECT_EQ(noDelay, 0) << "the socket goes back as the BBS left it";
+}
+
+TEST_F(LineTest, TelnetClientThatLeavesIsACarrierLoss) {
+  OpenTcp();
+  ReadFor(peerFd_, 50);
+  EXPECT_TRUE(Carrier());
+  ClosePeer();
+  const auto start = Clock::now();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  EXPECT_FALSE(Carrier());
+  EXPECT_LT(MsSince(start), 1500);
+}
+
+TEST_F(LineTest, SerialDeviceIsRawWhileInUseAndRestoredAfter) {
+  OpenPtyDevice();
+  EXPECT_EQ(Call(kInt14Init), kFossilSignature);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(slaveFd_, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before_)) << "the speed is the port's own";
+
+  // No modem lines on a pty: carrier from the connection, CTS always set.
+  const uint16_t idle = Status();
+  EXPECT_NE(idle & kStatusCarrier, 0);
+  EXPECT_NE(idle & kStatusClearToSend, 0);
+
+  // Raw both ways: CR stays CR, LF stays LF, ^C is a byte, nothing echoes.
+  WriteAll(peerFd_, B({'\r', 3, 0xB2}));
+  ASSERT_TRUE(WaitForData());
+  EXPECT_EQ(ReceiveAll(), B({'\r', 3, 0xB2}));
+  SendText("A\nB\r");
+  Call(kInt14Drain);
+  EXPECT_EQ(ReadFor(peerFd_, 100), "A\nB\r");
+
+  // Hardware handshake per the mask.
+  Call(kInt14FlowControl, 0x02);
+  ::tcgetattr(slaveFd_, &during);
+  EXPECT_NE(during.c_cflag & CRTSCTS, 0u);
+  Call(kInt14FlowControl, 0x00);
+  ::tcgetattr(slaveFd_, &during);
+  EXPECT_EQ(during.c_cflag & CRTSCTS, 0u);
+
+  Call(kInt14Release);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slaveFd_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  ::close(slaveFd_);
+}
+
+TEST_F(LineTest, SerialDeviceThatHangsUpIsACarrierLoss) {
+  OpenPtyDevice();
+  ::close(slaveFd_);
+  EXPECT_TRUE(Carrier());
+  ClosePeer();
+  const auto start = Clock::now();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  EXPECT_FALSE(Carrier());
+  EXPECT_LT(MsSince(start), 1500);
+}
+
+TEST_F(LineTest, LineThatCannotBeOpenedIsNoFossilAndNoCarrier) {
+  struct Case {
+    const char* what;
+    LineChoice choice;
+  };
+  const Case cases[] = {
+      {"missing device", {LineKind::SerialDevice, -1, "/nonexistent/ttyS9"}},
+      {"not a tty", {LineKind::SerialDevice, -1, "/dev/null"}},
+      {"closed descriptor", {LineKind::InheritedDescriptor, 987, ""}},
+      {"no descriptor", {LineKind::InheritedDescriptor, -1, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.ChooseLine(c.choice);
+    EXPECT_NE(Call(kInt14Init), kFossilSignature);
+    EXPECT_FALSE(Carrier());
+    Call(kInt14Send, 'x');
+    Call(kInt14Drain);
+    EXPECT_EQ(Call(kInt14Receive) & 0xFF00, kLineTimedOut);
+  }
+}
+
+TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
+  OpenSocketPair();
+  // Nothing happens: the wait lasts until the next second begins.
+  AlignToSecond(300);
+  auto start = Clock::now();
+  platform_.IdleWait();
+  EXPECT_GT(MsSince(start), 500);
+
+  // A byte from the caller ends it at once.
+  AlignToSecond(300);
+  start = Clock::now();
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteAll(peerFd_, "k");
+  });
+  platform_.IdleWait();
+  writer.join();
+  EXPECT_LT(MsSince(start), 400);
+  EXPECT_TRUE(DataReady());
+  EXPECT_EQ(ReceiveAll(), "k");
+
+  // So does the caller hanging up; afterwards the dead line no longer wakes
+  // the wait, so a loop that goes on waiting does not spin.
+  AlignToSecond(300);
+  start = Clock::now();
+  std::thread closer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::shutdown(peerFd_, SHUT_RDWR);
+  });
+  platform_.IdleWait();
+  closer.join();
+  EXPECT_LT(MsSince(start), 400);
+  EXPECT_FALSE(Carrier());
+  AlignToSecond(300);
+  start = Clock::now();
+  platform_.IdleWait();
+  EXPECT_GT(MsSince(start), 500);
+}
+
+TEST_F(LineTest, WatchdogEndsPausesOnACarrierLoss) {
+  OpenSocketPair();
+  Call(kInt14Watchdog, 1);
+  std::thread closer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::shutdown(peerFd_, SHUT_RDWR);
+  });
+  const auto start = Clock::now();
+  platform_.SleepMs(3000);
+  closer.join();
+  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_TRUE(platform_.HangupPending()) << "with the watchdog on a carrier loss counts as a hang-up";
+  EXPECT_FALSE(Carrier());
+  // Switching the watchdog off does not bring the carrier back.
+  Call(kInt14Watchdog, 0);
+  EXPECT_FALSE(Carrier());
+}
+
+TEST_F(LineTest, WithoutWatchdogKeysDoNotCutPausesShort) {
+  OpenSocketPair();
+  WriteAll(peerFd_, "k");
+  const auto start = Clock::now();
+  platform_.SleepMs(300);
+  EXPECT_GE(MsSince(start), 290);
+  EXPECT_FALSE(platform_.HangupPending());
+}
+
+TEST_F(LineTest, StalledPeerDropsTheOutputAfterAFewSeconds) {
+  OpenSocketPair();
+  int small = 4096;
+  ::setsockopt(doorFd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(peerFd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const auto start = Clock::now();
+  SendText(std::string(200000, 'x'));  // far more than the socket holds
+  Status();
+  const int64_t took = MsSince(start);
+  EXPECT_GE(took, 2500);
+  EXPECT_LT(took, 8000) << "one stall, not one per byte";
+  EXPECT_TRUE(Carrier()) << "a slow peer is still connected";
+  // Once the peer reads again, new output flows.
+  ReadFor(peerFd_, 100);
+  SendText("next");
+  Status();
+  const std::string after = ReadFor(peerFd_, 200);
+  ASSERT_GE(after.size(), 4u);
+  EXPECT_EQ(after.substr(after.size() - 4), "next");
+}
+
+}  // namespace
+}  // namespace skarrow
