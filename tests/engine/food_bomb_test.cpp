@@ -328,6 +328,18 @@ TEST_F(FoodBombTest, BlastCoversItsRadiusClampedToTheRoom) {
   }
 }
 
+TEST_F(FoodBombTest, CallerSeesTheSameFlashAsTheSysop) {
+  door.caller.comPort = 1;
+  DrawRoom(door, {"#$ ##"}, 12, 38);  // the "$" sends no "X"
+  FuseAtEnd(18, 40, 12);
+  Settle();
+  BurnFuse(door);
+  const std::string flash = "\x1b[12;40fXXX\x1b[13;40fXX\x1b[14;40fXXX";
+  EXPECT_EQ(fake.local.substr(0, flash.size()), flash);
+  EXPECT_EQ(fake.remote.substr(0, flash.size()), flash);
+  EXPECT_EQ(fake.remote, fake.local);
+}
+
 TEST_F(FoodBombTest, BlastOpensTheOuterWallAndBuildsANewOneWhereTheVoidBegins) {
   DrawRoom(door,
            {

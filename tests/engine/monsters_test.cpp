@@ -359,10 +359,9 @@ TEST_F(MonsterTest, BiteCutsThePlayerFromItsTailAndCanEatIt) {
 // The screens show the cut 'pede, without the monster's head on the bitten
 // cell yet, before the box goes up; the monster is drawn after the box.
 TEST_F(MonsterTest, BiteRedrawsTheCutBeforeTheBoxAndDrawsTheMonsterAfterIt) {
+  OpenFloorEverywhere(door);
   PlacePede(door, Line(10, 5, 1, 0, 5));
-  DrawRoom(door, {"u"}, 4, 11);
-  Monster('u').direction = 2;
-  Monster('u').bites = true;
+  LayMonster('u', {{13, 4}, {12, 4}, {11, 4}}, 2).bites = true;
   Settle();
 
   Steps(1);
@@ -371,6 +370,7 @@ TEST_F(MonsterTest, BiteRedrawsTheCutBeforeTheBoxAndDrawsTheMonsterAfterIt) {
   ASSERT_NE(c, std::string::npos);
   ASSERT_NE(cut, std::string::npos) << fake.local;
   EXPECT_LT(c, cut);
+  EXPECT_EQ(fake.local.substr(0, cut).find("\x1b[5;14f"), std::string::npos) << "the tail leaves after the bite";
   const std::size_t box = fake.local.find("\x1b[6;8f|*CHOMP*|");
   ASSERT_NE(box, std::string::npos);
   EXPECT_GT(box, cut);
@@ -379,7 +379,7 @@ TEST_F(MonsterTest, BiteRedrawsTheCutBeforeTheBoxAndDrawsTheMonsterAfterIt) {
 
   fake.local.clear();
   Redraw(door);
-  EXPECT_EQ(fake.local, "\x1b[5;12fq\x1b[6;12fQ");
+  EXPECT_EQ(fake.local, "\x1b[5;12fqq \x1b[6;12fQ");
 }
 
 TEST_F(MonsterTest, PlayersBiteCutsTheMonsterAndKillsItBelowItsMinimum) {
