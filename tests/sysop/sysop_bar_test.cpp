@@ -5,6 +5,7 @@
 #include "control/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "sysop/time_check.h"
 #include "terminal/input.h"
 #include "world/planes.h"
 
@@ -74,6 +75,22 @@ TEST_F(SysopBar, F2AndF3ChangeTheTimeAndRestartTheMinute) {
   EXPECT_NE(fake.local.find("Time left:240"), std::string::npos);
 }
 
+TEST_F(SysopBar, F2AndF3CountTheNextMinuteSixtySecondsAfterTheKey) {
+  for (int key : {2, 3}) {
+    SCOPED_TRACE(key);
+    fake.nowMs += 45'000;
+    Press(key);
+    const int16_t left = door.caller.minutesLeft;
+    fake.nowMs += 59'000;
+    door.time.lastInputTime = fake.Seconds();
+    CheckTime(door);
+    EXPECT_EQ(door.caller.minutesLeft, left);
+    fake.nowMs += 1'000;
+    CheckTime(door);
+    EXPECT_EQ(door.caller.minutesLeft, left - 1);
+  }
+}
+
 TEST_F(SysopBar, F3AtTwoMinutesLeavesOneThenEndsTheVisit) {
   door.caller.minutesLeft = 2;
   Press(3);
@@ -117,6 +134,24 @@ TEST_F(SysopBar, F5SendsTheCallerAMessage) {
   EXPECT_NE(fake.local.find("\x1b[16;3f@"), std::string::npos);  // the echo, local only
   EXPECT_EQ(door.caller.comPort, 1);
   EXPECT_EQ(fake.sleeps.back(), 3000);
+}
+
+TEST_F(SysopBar, F5ShowsTheSysopItsEntryBoxLocally) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  fake.FeedFunctionKey(5);
+  fake.FeedKeys("\x1b");
+  fake.local.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  const std::string shown =
+      "\x1b[10;32f.--------------.\x1b[11;32f| Please wait. |\x1b[12;32f`--------------'"
+      "\x1b[14;1f.-----------------------------------------------------------------------------."
+      "\x1b[15;1f|  Enter a one-line message for the user. Press RETURN to send, ESC to abort. |"
+      "\x1b[16;1f|                                                                             |"
+      "\x1b[17;1f`-----------------------------------------------------------------------------'"
+      "\x1b[16;3f";
+  EXPECT_EQ(fake.local.substr(0, shown.size()), shown);
+  EXPECT_EQ(fake.remote.find("Enter a one-line"), std::string::npos);
 }
 
 TEST_F(SysopBar, F5WithEscapeSendsNothingAndRepaintsTheRows) {

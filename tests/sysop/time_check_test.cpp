@@ -60,6 +60,25 @@ TEST_F(TimeCheck, WarningAtFiveThenTheLimit) {
   EXPECT_NE(fake.local.find("\x1b[2J\n\n"), std::string::npos);
 }
 
+TEST_F(TimeCheck, TimeLimitExitSendsTheBarTheBoxAndTheClearInThisOrder) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.caller.name = "Bob";
+  door.caller.minutesLeft = 1;
+  fake.nowMs += 60'000;
+  ASSERT_TRUE(RunToExit([&] { CheckTime(door); }));
+  const std::string blank = "                                            ";
+  const std::string box =
+      "\x1b[13;21f,------------------------------------------.\x1b[14;21f|Time limit exceeded. Returning to the BBS.|"
+      "\x1b[15;21f`------------------------------------------'"
+      "\x1b[13;21f" + blank + "\x1b[14;21f" + blank + "\x1b[15;21f" + blank + "\x1b[2JReturning you to the BBS...";
+  EXPECT_EQ(fake.local,
+            "\x1b[7m\x1b[25;1f Bob                    Time left:0    Door time:1          F1] More       1of3\x1b[0m" + box +
+                "\n\n");
+  EXPECT_EQ(fake.remote, box + "\r\r");
+  EXPECT_EQ(fake.sleeps, std::vector<int>{5000});
+}
+
 TEST_F(TimeCheck, NoWarningWhenStartingAtFiveOrBelow) {
   door.caller.minutesLeft = 5;
   for (int i = 0; i < 4; ++i) After(60);

@@ -67,6 +67,16 @@ TEST_F(Input, FunctionKeysDoNotCountAsInput) {
   EXPECT_EQ(door.time.lastInputTime, fake.Seconds());
 }
 
+TEST_F(Input, LoneZeroOnTheLocalKeyboardIsDroppedAndTheCallerIsServed) {
+  Remote();
+  fake.FeedKeys(std::string("\0", 1));
+  fake.FeedRemote("r");
+  EXPECT_EQ(ReadKey(door), 'r');
+  EXPECT_EQ(door.sysopBarPage, 0);
+  EXPECT_EQ(fake.local, "");
+  EXPECT_TRUE(fake.keys.empty());
+}
+
 TEST_F(Input, LocalModeNeverConsultsTheLine) {
   fake.FeedKeys("ab");
   EXPECT_TRUE(KeyWaiting(door));

@@ -162,6 +162,26 @@ TEST_F(TextScreen, LongFilePagesWithMoreAndEveryLineReachesTheScreen) {
   EXPECT_EQ(Row(3, 0, 6), "line 50");
 }
 
+TEST_F(TextScreen, TwentyThreeLinesFillAPageAndTheTwentyFourthTurnsIt) {
+  std::string text;
+  for (int i = 1; i <= 23; ++i) text += Format("L%d\n", i);
+  fake.AddFile("P23.TXT", text);
+  EXPECT_EQ(Show("P23.TXT"), 0);
+  EXPECT_EQ(fake.local.find("More.."), std::string::npos);
+
+  fake.AddFile("P24.TXT", text + "L24\n");
+  fake.FeedKeysAt(fake.Seconds() + 1, "a");
+  EXPECT_EQ(Show("P24.TXT"), 0);
+  EXPECT_TRUE(fake.keys.empty());  // the prompt took the key
+  const std::string bar =
+      "\x1b[7m\x1b[25;1f Local user             Time left:240  Door time:0          F1] More       1of3\x1b[0m";
+  // The page starts with the clear and the sysop's bar; the prompt stands on
+  // row 23 by itself, and the next page starts the same way with line 24.
+  EXPECT_EQ(fake.local.rfind("\x1b[2J" + bar + "\x1b[1;1fL1\x1b[2;1fL2", 0), 0u);
+  EXPECT_NE(fake.local.find("\x1b[23;1fL23\x1b[24;1fMore..\x1b[2J" + bar + "\x1b[1;1fL24"), std::string::npos);
+  EXPECT_EQ(Row(23, 0, 5), "      ");
+}
+
 TEST_F(TextScreen, KeyDuringTheListingEndsItAfterTheCurrentLine) {
   fake.AddFile("T.TXT", "one\ntwo\nthree\n");
   fake.FeedKeys(" ");
