@@ -51,6 +51,27 @@ TEST_F(GameFlowTest, ThreePedesThenTheGameIsOver) {
   EXPECT_TRUE(fake.keys.empty());
 }
 
+TEST_F(GameFlowTest, ALostPedeClearsItsBodyAndEveryStrayO) {
+  // The 'pede crashes at (4, 2) with its neck at (3, 2); a closed door below
+  // shows an "o" at (2, 3).
+  Map(1, "@START DIR=E\n@DOOR CHAR=1 DEST=2 SIGN1=o SCORE=1000\n########\n#S  #  #\n# 1    #\n########\n");
+  fake.markWaits = true;
+  Play();
+  const std::size_t box = fake.local.find("<wait 2000>");
+  ASSERT_NE(box, std::string::npos) << fake.local;
+  // The box is taken down (rows 1 to 3 as they were, the neck and the "o"
+  // included); then the neck and the "o" are blanked and sent, before the
+  // next 'pede's first tick waits.
+  const std::string after = fake.local.substr(box);
+  EXPECT_NE(after.find("\x1b[3;1f#  o#  #               \x1b[4;1f# o    #"), std::string::npos) << after;
+  const std::string lost = "\x1b[3;4f \x1b[4;3f <wait 280>";
+  const std::size_t at = after.find(lost);
+  ASSERT_NE(at, std::string::npos) << after;
+  EXPECT_EQ(after.find("<wait", 1), at + lost.size() - 10) << "no wait between the box and the loss";
+  // Row 0's own letters are no body.
+  EXPECT_EQ(Row(0).substr(1, 43), "Score:0      Length:2    Room:1    'pedes:0");
+}
+
 TEST_F(GameFlowTest, AWallClosingOnThePedeCostsAPedeWithACrunch) {
   // Wall a closes in the fourth tick, while the head and neck lie on it.
   Map(1, Corridor("@START DIR=E\n@WALL CHAR=a SIGN2=# DELAY=3\n", "#S aaaaaaaaa #"));
@@ -60,6 +81,29 @@ TEST_F(GameFlowTest, AWallClosingOnThePedeCostsAPedeWithACrunch) {
   EXPECT_EQ(Count(fake.local, "| *SCREEEECH* *SPLAT* |"), 2);
   EXPECT_EQ(Count(fake.local, "\x1b[3;4fX"), 2);
   EXPECT_EQ(door.game.sparePedes, -1);
+  // The wall had closed over the neck at (4, 2) and the head at (5, 2); after
+  // the crunch the head's cell alone is blanked.
+  EXPECT_EQ(Row(2).substr(3, 4), "## #") << Row(2);
+}
+
+TEST_F(GameFlowTest, TheEndOfAGameDropsWaitingKeysBeforeItsClosingBox) {
+  // Three 'pedes crash within seven seconds; keys typed during the last box
+  // are still waiting when the game ends.
+  Map(1, Corridor("@START DIR=E\n", "#S $#"));
+  const int32_t start = fake.Seconds();
+  FeedKeysIn(7, "abc");
+  Play();
+  EXPECT_TRUE(fake.keys.empty());
+  EXPECT_GE(fake.Seconds() - start, 100) << "the box waited for the key typed after the table";
+  const std::size_t table = fake.local.find("Skarrowpit High Scores");
+  const std::size_t box = fake.local.find(
+      "\x1b[19;26f,---------------------------.\x1b[20;26f| Press a key to continue.. |"
+      "\x1b[21;26f`---------------------------'");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_NE(box, std::string::npos) << fake.local;
+  EXPECT_LT(table, box);
+  // The table marks the new entry, the position UpdateScores gave.
+  EXPECT_NE(fake.local.find("\x1b[5m*\x1b[0m", table), std::string::npos);
 }
 
 TEST_F(GameFlowTest, EscapeGivesTwentyPointsForEverySegmentButTheHead) {
@@ -79,6 +123,24 @@ TEST_F(GameFlowTest, EscapeGivesTwentyPointsForEverySegmentButTheHead) {
     EXPECT_NE(ScoreFile().find(std::to_string(c.score) + "\r\nAnn who escaped from room 1\r\n"), std::string::npos);
     EXPECT_EQ(fake.local.find("SCREEEECH"), std::string::npos);
   }
+}
+
+TEST_F(GameFlowTest, TheEscapeStepByStep) {
+  // The door's tick draws the head in the door at (3, 2), its neck at (2, 2).
+  Map(1, Corridor("@START DIR=E\n@DOOR CHAR=0 DEST=0\n", "#S 0#"));
+  fake.markWaits = true;
+  Play();
+  const std::string doorTick = "<wait 280>\x1b[3;2f o@";
+  const std::size_t entered = fake.local.find(doorTick);
+  ASSERT_NE(entered, std::string::npos) << fake.local;
+  // A wait; the neck goes for 20 points (the room now reads 0), a wait; the
+  // head goes, a wait; the message.
+  const std::string escape =
+      "<wait 280>"
+      "\x1b[1;8f\x1b[7m20\x1b[1;32f0\x1b[3;3f\x1b[0m o<wait 280>"
+      "\x1b[3;4f <wait 280>"
+      "\x1b[10;30f You escaped the catacombs... ";
+  EXPECT_EQ(fake.local.substr(entered + doorTick.size(), escape.size()), escape) << fake.local.substr(entered);
 }
 
 TEST_F(GameFlowTest, RoomScoresAreClearedOnlyForRoomsAboveTheHighest) {
@@ -142,6 +204,23 @@ TEST_F(GameFlowTest, AStartWalkThatFindsNoBlankCellStaysInThePlayfield) {
   // Each 'pede starts on the first floor cell, (1, 2), and runs into (0, 2).
   EXPECT_EQ(Count(fake.local, "\x1b[3;1fX"), 3);
   EXPECT_EQ(door.game.sparePedes, -1);
+}
+
+TEST_F(GameFlowTest, APedeEnteringARoomUnfoldsFromItsHead) {
+  // Seven long after the treasure, the 'pede enters room 2 at (5, 2).
+  Map(1, Corridor("@START DIR=E\n@DOOR CHAR=1 DEST=2\n", "#S$ 1#"));
+  Map(2, Corridor("", "#                  #"));
+  fake.markWaits = true;
+  Play();
+  const std::string status = "Score:50     Length:7    Room:2    'pedes:2";
+  const std::size_t room2 = fake.local.find(status);
+  ASSERT_NE(room2, std::string::npos) << fake.local;
+  // Only the head stands at the start; for six ticks the tail stays folded
+  // there and nothing is blanked; in the seventh the tail leaves (5, 2).
+  const std::string unfolding =
+      "\x1b[3;6f\x1b[0mo@<wait 280>\x1b[3;7fo@<wait 280>\x1b[3;8fo@<wait 280>\x1b[3;9fo@<wait 280>"
+      "\x1b[3;10fo@<wait 280>\x1b[3;11fo@<wait 280>\x1b[3;6f oooooo@<wait 280>";
+  EXPECT_EQ(fake.local.substr(room2 + status.size(), unfolding.size()), unfolding) << fake.local.substr(room2);
 }
 
 TEST_F(GameFlowTest, KeysTypedBeforeTheStartAreDropped) {

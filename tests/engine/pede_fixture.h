@@ -15,11 +15,22 @@
 
 namespace skarrow {
 
+// The fake platform that can also mark every wait in the local output as
+// "<wait N>", so a test sees what went out between two waits.
+class WaitMarkingPlatform : public FakePlatform {
+ public:
+  bool markWaits = false;
+  void SleepMs(int milliseconds) override {
+    if (markWaits) local += "<wait " + std::to_string(milliseconds) + ">";
+    FakePlatform::SleepMs(milliseconds);
+  }
+};
+
 // A door in local mode over the fake platform, with verbs to draw a small
 // room straight into the planes, lay the player's 'pede and run ticks.
 class PedeFixture : public ::testing::Test {
  protected:
-  FakePlatform fake;
+  WaitMarkingPlatform fake;
   Door door{fake};
 
   PedeFixture() {

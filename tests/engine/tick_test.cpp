@@ -206,6 +206,22 @@ TEST_F(TickTest, RedrawKeyRepaintsTheWholeScreen) {
   EXPECT_EQ(door.player.direction, 6);
 }
 
+TEST_F(TickTest, RedrawKeyShowsItsBoxForOneSecondFirst) {
+  LayPede(10, 5, 6, 2);
+  Tick();
+  fake.local.clear();
+  fake.markWaits = true;
+  FeedKeys("R");
+  Tick();
+  const std::string box =
+      "<wait 280>\x1b[13;31f,------------------.\x1b[14;31f|Redrawing screen..|\x1b[15;31f`------------------'<wait 1000>";
+  EXPECT_EQ(fake.local.rfind(box, 0), 0u) << fake.local;
+  // The box is taken down before the clear.
+  const std::size_t clear = fake.local.find("\x1b[2J");
+  EXPECT_NE(fake.local.rfind("\x1b[15;31f###########         ", clear), std::string::npos);
+  EXPECT_EQ(fake.sleeps.back(), 1000);
+}
+
 TEST_F(TickTest, FirstTickAfterAStartReadsNoKeysButRunsTheTimeCheck) {
   LayPede(10, 5, 6, 2);
   door.player.directionChosen = true;
@@ -224,11 +240,16 @@ TEST_F(TickTest, LostCarrierClearsTheScreensAndEnds) {
   LayPede(10, 5, 6, 2);
   fake.hangup = true;
   fake.local.clear();
+  FeedKeys("2");
   auto exit = RunToExit([&] { Tick(); });
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->code, 0);
   EXPECT_EQ(fake.local.rfind("\x1b[2J", 0), 0u);
   EXPECT_EQ(Head(), (CellPos{10, 5}));
+  // Noticed after the tick's wait and before any key is taken.
+  EXPECT_EQ(fake.sleeps.front(), 280);
+  EXPECT_EQ(fake.keys.size(), 1u);
+  EXPECT_EQ(fake.local.find("Carrier lost"), std::string::npos) << "the tick's own check, not the key read's";
 }
 
 TEST_F(TickTest, ADoorEndsTheTickBeforeFoodAndItemsAct) {
