@@ -34,6 +34,10 @@ struct Door {
   Random random;
   TimeState time;
   uint8_t sysopBarPage = 0;
+  // While the sysop types a message for the caller the COM port reads 0; the
+  // real port waits here (0 otherwise), so an exit in that time still reaches
+  // the caller's line.
+  uint8_t portDuringMessage = 0;
   // The 1-based line of the map file being handled while LoadMap runs, so a
   // checker can tie each message to its line.
   int mapLine = 0;

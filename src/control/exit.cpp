@@ -12,6 +12,11 @@ namespace skarrow {
 void ExitDoor(Door& door) {
   // The planes live in the door itself and go with it.
   ReleaseRoomRecords(door);
+  // Leaving while the sysop typed a message: the caller's line is still there.
+  if (door.portDuringMessage != 0) {
+    door.caller.comPort = door.portDuringMessage;
+    door.portDuringMessage = 0;
+  }
   const bool remote = door.caller.comPort != 0;
   if (remote && door.link.watchdog && door.link.useFossil) {
     link_watchdog(door, false);

@@ -109,10 +109,11 @@ void SysopMessage(Door& door) {
   SendLocal(door, "\x1b[17;1f\x60-----------------------------------------------------------------------------'");
   // While the sysop types, the door behaves as in local mode: the echo stays
   // on the local screen and the caller's line is not consulted.
-  const uint8_t port = door.caller.comPort;
+  door.portDuringMessage = door.caller.comPort;
   door.caller.comPort = 0;
   const std::string text = InputLine(door, 75, 2, 15);
-  door.caller.comPort = port;
+  door.caller.comPort = door.portDuringMessage;
+  door.portDuringMessage = 0;
   if (!text.empty()) {
     PopupBox(door, 39 - static_cast<int>(text.size()) / 2, 9, 3, text);
   }

@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "sysop/time_check.h"
 #include "terminal/input.h"
+#include "terminal/output.h"
 #include "world/planes.h"
 
 namespace skarrow {
@@ -204,6 +205,25 @@ TEST_F(SysopBar, ChatEndsWhenTheCarrierDrops) {
   });
   ASSERT_TRUE(exit);
   EXPECT_NE(fake.local.find("** Carrier lost on COM1 **"), std::string::npos);
+}
+
+TEST_F(SysopBar, LeavingDuringTheMessageEntryStillReleasesTheCallersLine) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.link.watchdog = true;
+  fake.FeedFunctionKey(5);
+  fake.FeedKeys("hel");
+  fake.FeedFunctionKey(6);  // the sysop forces the caller out mid-message
+  fake.remote.clear();
+  auto exit = RunToExit([&] { ReadKey(door); });
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(door.caller.comPort, 1);
+  EXPECT_NE(fake.remote.find("Returning you to the BBS..."), std::string::npos);
+  std::string functions;
+  for (const auto& call : fake.int14Calls) {
+    if (call.function != kInt14Send && call.function != kInt14Status) functions += Format("%02x ", call.function);
+  }
+  EXPECT_EQ(functions, "14 08 05 ");
 }
 
 }  // namespace
