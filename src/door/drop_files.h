@@ -24,8 +24,9 @@ enum class CallerCheck {
 //
 // A file with fewer lines, or shorter than its block, leaves the fields of
 // what is missing at the values they hold (the record's start values), and
-// the rules then act on those values: a missing speed is a baud of 0, so the
-// caller is taken as local; a missing ANSI entry brings the ANSI question.
+// the rules then act on those values: where a speed of 0 means a local
+// caller, so does a missing speed (a damaged file names no line to talk on);
+// a missing ANSI entry brings the ANSI question; a missing port is COM 0.
 // Names lose their control characters (each byte below 32 becomes a blank),
 // since they go into the score file and onto both screens, and are cut to
 // kNameLimit characters.
