@@ -5,6 +5,8 @@
 #include "engine/pede_fixture.h"
 #include "engine/status_line.h"
 
+#include <memory>
+
 namespace skarrow {
 namespace {
 
@@ -264,6 +266,42 @@ TEST_F(TickTest, ADoorEndsTheTickBeforeFoodAndItemsAct) {
   // The head is drawn and on the screens.
   EXPECT_EQ(DisplayAt(door, 4, 5), '@');
   EXPECT_EQ(door.planes.shadow[CellIndex(4, 5)], '@');
+}
+
+TEST_F(TickTest, DoorsThenEventsThenWallsThenMonsters) {
+  // An event sets flag 1 in the first tick; a door, a wall and a monster all
+  // wait for that flag. Only the door, stepped before the events, misses it.
+  auto event = std::make_unique<EventRecord>();
+  event->change.set = 1;
+  door.items.events[0] = std::move(event);
+  door.items.eventCount = 1;
+  DoorRecord& exit = door.items.doors[0];
+  exit.sign = {'#', ' '};
+  exit.threshold[0] = 0;
+  exit.check[0].mustSet = 1;
+  WallRecord& wall = door.items.walls[0];
+  wall.sign = {' ', '+'};
+  wall.threshold[0] = 0;
+  wall.check[0].mustSet = 1;
+  wall.countdown = 0;
+  auto monster = std::make_unique<MonsterPede>();
+  monster->first = 10;
+  monster->check.mustSet = 1;
+  monster->body[10] = {30, 10, ' '};
+  door.items.monsters[0] = std::move(monster);
+  PutMap(door, '0', 20, 10);
+  PutDisplay(door, '#', 20, 10);
+  PutMap(door, 'a', 25, 10);
+  PutMap(door, 'u', 30, 10);
+  PutDisplay(door, 'Q', 30, 10);
+  LayPede(10, 5, 6, 2);
+  Tick();
+  EXPECT_EQ(door.gameFlags, 1u);
+  EXPECT_EQ(DisplayAt(door, 20, 10), '#') << "the door waits for the next tick";
+  EXPECT_EQ(DisplayAt(door, 25, 10), '+');
+  EXPECT_EQ(DisplayAt(door, 30, 9), 'Q');
+  Tick();
+  EXPECT_EQ(DisplayAt(door, 20, 10), ' ');
 }
 
 TEST_F(TickTest, AfterATickTheScreensShowTheDisplayPlane) {
