@@ -1,10 +1,13 @@
 #include "support/pty_harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/telnet.h"
 
 namespace skarrow {
 
@@ -233,6 +238,169 @@ bool PtySession::TerminalRestored() const {
 const std::string& PtySession::Output() const { return impl_->output; }
 
 int PtySession::Pid() const { return impl_->pid; }
+
+void PtySession::HangUp() {
+  if (impl_->master >= 0) ::close(impl_->master);
+  impl_->master = -1;
+}
+
+namespace {
+
+std::string ScreenCell(VTermScreen* screen, int column, int row) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+  return text.empty() ? std::string(" ") : text;
+}
+
+}  // namespace
+
+struct CallerTerminal::Impl {
+  Kind kind = Kind::Pty;
+  int fd = -1;      // the caller's end
+  int doorFd = -1;  // the door's end as the test holds it
+  std::string slavePath;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  std::string output;
+  TelnetDecoder telnet;
+
+  bool ReadSome(int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    output.append(bytes);
+    if (kind == Kind::Telnet) {
+      std::string data;
+      std::string answers;  // a client's answers are not needed here
+      telnet.Feed(bytes, data, answers);
+      vterm_input_write(vt, data.data(), data.size());
+    } else {
+      vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+};
+
+CallerTerminal::CallerTerminal(Kind kind) : impl_(new Impl) {
+  impl_->kind = kind;
+  if (kind == Kind::Pty) {
+    char name[256];
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    if (::openpty(&impl_->fd, &impl_->doorFd, name, nullptr, &size) != 0) {
+      delete impl_;
+      throw std::runtime_error("openpty failed");
+    }
+    impl_->slavePath = name;
+    // The door opens the slave by its name; it must not inherit either end.
+    ::fcntl(impl_->fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(impl_->doorFd, F_SETFD, FD_CLOEXEC);
+  } else {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      if (listener >= 0) ::close(listener);
+      delete impl_;
+      throw std::runtime_error("no loopback listener");
+    }
+    impl_->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        impl_->fd >= 0 && ::connect(impl_->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // The door's end is inherited by the program: no close-on-exec.
+    impl_->doorFd = connected ? ::accept(listener, nullptr, nullptr) : -1;
+    ::close(listener);
+    if (impl_->doorFd < 0) {
+      if (impl_->fd >= 0) ::close(impl_->fd);
+      delete impl_;
+      throw std::runtime_error("no loopback connection");
+    }
+  }
+  impl_->vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(impl_->vt, 0);  // the caller's terminal takes the bytes as they are
+  vterm_output_set_callback(impl_->vt, DropOutput, nullptr);
+  impl_->screen = vterm_obtain_screen(impl_->vt);
+  vterm_screen_reset(impl_->screen, 1);
+}
+
+CallerTerminal::~CallerTerminal() {
+  if (impl_->vt != nullptr) vterm_free(impl_->vt);
+  for (int fd : {impl_->fd, impl_->doorFd}) {
+    if (fd >= 0) ::close(fd);
+  }
+  delete impl_;
+}
+
+std::string CallerTerminal::LineOption() const {
+  if (impl_->kind == Kind::Pty) return "/T" + impl_->slavePath;
+  return "/H" + std::to_string(impl_->doorFd);
+}
+
+void CallerTerminal::CloseDoorEnd() {
+  if (impl_->doorFd >= 0) ::close(impl_->doorFd);
+  impl_->doorFd = -1;
+}
+
+void CallerTerminal::Send(std::string_view bytes) {
+  while (!bytes.empty() && impl_->fd >= 0) {
+    const ssize_t n = ::write(impl_->fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool CallerTerminal::WaitForText(std::string_view text, int timeoutMs) {
+  const int64_t due = NowMs() + timeoutMs;
+  for (;;) {
+    if (ScreenText().find(text) != std::string::npos) {
+      const int64_t settle = NowMs() + 500;
+      while (impl_->ReadSome(60) && NowMs() < settle) {
+      }
+      return true;
+    }
+    const int64_t left = due - NowMs();
+    if (left <= 0) return false;
+    impl_->ReadSome(static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+void CallerTerminal::Pump(int ms) {
+  const int64_t due = NowMs() + ms;
+  for (int64_t left = ms; left > 0; left = due - NowMs()) impl_->ReadSome(static_cast<int>(left));
+}
+
+std::string CallerTerminal::Row(int row) const {
+  std::string text;
+  for (int column = 0; column < kColumns; ++column) text += ScreenCell(impl_->screen, column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string CallerTerminal::ScreenText() const {
+  std::string text;
+  for (int row = 0; row < kRows; ++row) {
+    if (row > 0) text += '\n';
+    text += Row(row);
+  }
+  return text;
+}
+
+const std::string& CallerTerminal::Output() const { return impl_->output; }
+
+void CallerTerminal::HangUp() {
+  if (impl_->fd >= 0) ::close(impl_->fd);
+  impl_->fd = -1;
+}
 
 ScratchDir::ScratchDir(const std::string& name)
     : path_(std::string(SKARROW_BUILD_DIR) + "/scratch/" + name + "-" + std::to_string(::getpid())) {

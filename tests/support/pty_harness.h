@@ -40,6 +40,43 @@ class PtySession {
   const std::string& Output() const;
   // The program's process id (to send it signals).
   int Pid() const;
+  // Closes the terminal's side, as a BBS does when the caller hangs up: the
+  // program's terminal hangs up (SIGHUP, EIO). Nothing more is read after it.
+  void HangUp();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// The caller's end of a door's line, with a terminal emulator of its own
+// (80 x 25): what the caller's terminal shows, while a PtySession shows the
+// sysop's screen. Either a second pseudo-terminal, whose slave the door opens
+// as a serial device, or a TCP connection on the loopback whose door end the
+// door inherits; that one carries telnet, which this end takes apart as a
+// telnet client would (its answers are not sent).
+class CallerTerminal {
+ public:
+  enum class Kind { Pty, Telnet };
+  explicit CallerTerminal(Kind kind);
+  ~CallerTerminal();
+  CallerTerminal(const CallerTerminal&) = delete;
+  CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+  // The door's option for this line: "/T<slave path>" or "/H<descriptor>".
+  std::string LineOption() const;
+  // After the door has started: the test's own copy of the door's end goes.
+  void CloseDoorEnd();
+  // Types bytes on the caller's keyboard.
+  void Send(std::string_view bytes);
+  bool WaitForText(std::string_view text, int timeoutMs = 5000);
+  void Pump(int ms);
+  std::string Row(int row) const;
+  std::string ScreenText() const;
+  // Every byte that arrived from the door, as it arrived (telnet included).
+  const std::string& Output() const;
+  // The caller hangs up: this end is closed.
+  void HangUp();
 
  private:
   struct Impl;

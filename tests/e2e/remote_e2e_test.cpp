@@ -1,0 +1,228 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+
+namespace skarrow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+int Count(const std::string& haystack, std::string_view needle) {
+  int n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The processor time a process has used so far, in milliseconds.
+int64_t CpuMs(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  int64_t user = 0;
+  int64_t system = 0;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) user = std::stoll(field);
+    if (n == 15) system = std::stoll(field);
+  }
+  return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// A remote caller on a line of its own, the sysop on the door's terminal: the
+// door runs in CMDLINE mode for "Jo" on COM1, and each side has an emulator.
+class RemoteE2e : public ::testing::Test {
+ protected:
+  RemoteE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    dir_.Write("PEDETITL.TXT", "REMOTE TITLE\r\npress a key\r\n");
+    dir_.Write("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
+    dir_.Write("MAP1.TXT",
+               "@START DIR=E\r\n"
+               "##############################\r\n"
+               "#S                           #\r\n"
+               "#                            #\r\n"
+               "#                            #\r\n"
+               "#                            #\r\n"
+               "#                            #\r\n"
+               "#                            #\r\n"
+               "#                            #\r\n"
+               "##############################\r\n");
+  }
+
+  static std::vector<std::string> Args(const std::string& lineOption) {
+    std::vector<std::string> args{"CMDLINE"};
+    if (!lineOption.empty()) args.push_back(lineOption);
+    for (const char* value : {"Jo", "1", "38400", "30"}) args.emplace_back(value);
+    return args;
+  }
+
+  // The screen row of the 'pede's head, or -1.
+  template <typename Screen>
+  static int HeadRow(const Screen& screen) {
+    for (int row = 1; row < 24; ++row) {
+      if (screen.Row(row).find('@') != std::string::npos) return row;
+    }
+    return -1;
+  }
+
+  // From the title into room 1, then steer down: the head leaves row 2.
+  template <typename Screen>
+  void PlayAndSteer(Screen& caller) {
+    caller.Send(" ");
+    ASSERT_TRUE(caller.WaitForText("Room:1")) << caller.ScreenText();
+    ASSERT_TRUE(caller.WaitForText("@")) << caller.ScreenText();
+    EXPECT_EQ(HeadRow(caller), 2) << caller.ScreenText();
+    caller.Send("2");
+    const auto start = Clock::now();
+    while (HeadRow(caller) <= 3 && MsSince(start) < 4000) caller.Pump(100);
+    EXPECT_GT(HeadRow(caller), 3) << "the caller's key steers\n" << caller.ScreenText();
+  }
+
+  // The caller hangs up; the door says goodbye on the sysop's screen and
+  // ends with exit code 0 within a couple of seconds.
+  template <typename Line>
+  void HangUpEndsTheDoor(Line& caller, PtySession& sysop) {
+    const auto start = Clock::now();
+    caller.HangUp();
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    const int64_t took = MsSince(start);
+    RecordProperty("hangup_to_exit_ms", static_cast<int>(took));
+    EXPECT_LT(took, 2500);
+    EXPECT_NE(sysop.Output().find("Returning you to the BBS..."), std::string::npos) << sysop.ScreenText();
+    EXPECT_TRUE(sysop.TerminalRestored());
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(RemoteE2e, SerialCallerSeesTheTitleAndSteersTheGame) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText() << "\n--- sysop\n" << sysop.ScreenText();
+  EXPECT_EQ(caller.Row(0), "REMOTE TITLE");
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  EXPECT_EQ(sysop.Row(0), "REMOTE TITLE");
+  // The line answered as a FOSSIL; the sysop's bar stays on the local screen.
+  EXPECT_EQ(sysop.Output().find("FOSSIL initialization failed"), std::string::npos) << sysop.ScreenText();
+  EXPECT_NE(sysop.Row(24).find("Jo"), std::string::npos) << sysop.ScreenText();
+  EXPECT_EQ(caller.ScreenText().find("Time left:"), std::string::npos) << caller.ScreenText();
+  // The caller gets the program's bytes: CR LF line ends, no local translation.
+  EXPECT_NE(caller.Output().find("REMOTE TITLE"), std::string::npos);
+
+  PlayAndSteer(caller);
+  // The sysop watches the same game.
+  ASSERT_TRUE(sysop.WaitForText("Room:1")) << sysop.ScreenText();
+  EXPECT_GT(HeadRow(sysop), 2) << sysop.ScreenText();
+
+  HangUpEndsTheDoor(caller, sysop);
+}
+
+TEST_F(RemoteE2e, SysopChatsWithTheCallerBothWays) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+
+  sysop.Send("\x1bOS");  // F4
+  ASSERT_TRUE(caller.WaitForText("The Sysop is here! Chat mode engaged.")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("** Press ESCape to end Chat mode.")) << sysop.ScreenText();
+  EXPECT_EQ(caller.ScreenText().find("Press ESCape"), std::string::npos) << "the chat banner is the sysop's alone";
+  EXPECT_EQ(caller.ScreenText().find("REMOTE TITLE"), std::string::npos);
+
+  sysop.Send("hello jo");
+  ASSERT_TRUE(caller.WaitForText("hello jo")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("hello jo")) << sysop.ScreenText();
+  sysop.Send("\r");
+  caller.Send("hi sysop");
+  ASSERT_TRUE(sysop.WaitForText("hi sysop")) << sysop.ScreenText();
+  ASSERT_TRUE(caller.WaitForText("hi sysop")) << caller.ScreenText();
+  // The caller's ESC is just a byte; the sysop's ESC ends the chat and the
+  // screen comes back on both sides.
+  caller.Send("\x1b");
+  caller.Pump(300);
+  EXPECT_EQ(caller.ScreenText().find("REMOTE TITLE"), std::string::npos) << caller.ScreenText();
+  sysop.Send("\x1b");
+  ASSERT_TRUE(caller.WaitForText("REMOTE TITLE")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("REMOTE TITLE")) << sysop.ScreenText();
+  EXPECT_EQ(caller.ScreenText().find("hi sysop"), std::string::npos) << caller.ScreenText();
+
+  HangUpEndsTheDoor(caller, sysop);
+}
+
+TEST_F(RemoteE2e, TelnetCallerOnAnInheritedSocketPlays) {
+  CallerTerminal caller(CallerTerminal::Kind::Telnet);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  caller.CloseDoorEnd();
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText() << "\n--- sysop\n" << sysop.ScreenText();
+  EXPECT_EQ(caller.Row(0), "REMOTE TITLE");
+  // Character mode is asked for before anything else reaches the client.
+  EXPECT_EQ(caller.Output().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+
+  PlayAndSteer(caller);
+  HangUpEndsTheDoor(caller, sysop);
+}
+
+TEST_F(RemoteE2e, WatchdogEndsTheVisitAtOnceWhenTheCallerHangsUp) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  std::vector<std::string> args = Args(caller.LineOption());
+  args.insert(args.begin() + 1, "/C");
+  PtySession sysop(SKARROW_BINARY, args, dir_.path());
+  ASSERT_TRUE(sysop.WaitForText("press a key", 8000)) << sysop.ScreenText();
+  EXPECT_NE(sysop.Output().find("** FOSSIL carrier watchdog activated for duration of program **"), std::string::npos);
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitForText("Room:1")) << caller.ScreenText();
+  // The exit routine's pause after switching the watchdog off does not hold
+  // a caller who has gone.
+  HangUpEndsTheDoor(caller, sysop);
+  EXPECT_NE(sysop.Output().find("** FOSSIL carrier watchdog disabled **"), std::string::npos);
+}
+
+TEST_F(RemoteE2e, IdleNodeCostsNextToNothing) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  const int64_t before = CpuMs(sysop.Pid());
+  sysop.Pump(2000);
+  const int64_t used = CpuMs(sysop.Pid()) - before;
+  RecordProperty("idle_cpu_ms_per_2s", static_cast<int>(used));
+  EXPECT_LT(used, 100) << "the door waiting at the title used " << used << " ms of processor time in 2 s";
+  HangUpEndsTheDoor(caller, sysop);
+}
+
+TEST_F(RemoteE2e, StdioCallerHasTheTerminalToItself) {
+  // The BBS runs the door on a pty that is the caller's line: there is no
+  // local screen, so the caller sees each text once and no sysop bar.
+  PtySession caller(SKARROW_BINARY, Args(""), dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  EXPECT_EQ(caller.Row(0), "REMOTE TITLE");
+  caller.Pump(200);
+  EXPECT_EQ(Count(caller.Output(), "REMOTE TITLE"), 1);
+  EXPECT_EQ(caller.ScreenText().find("Time left:"), std::string::npos) << caller.ScreenText();
+
+  PlayAndSteer(caller);
+  // The caller's F-keys are bytes of the game, never the sysop's keys.
+  caller.Send("\x1bOS");
+  caller.Pump(300);
+  EXPECT_EQ(caller.ScreenText().find("Chat mode"), std::string::npos) << caller.ScreenText();
+
+  const auto start = Clock::now();
+  caller.HangUp();
+  EXPECT_EQ(caller.WaitExit(5000), 0);
+  EXPECT_LT(MsSince(start), 2500);
+}
+
+}  // namespace
+}  // namespace skarrow
