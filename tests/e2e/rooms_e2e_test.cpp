@@ -86,6 +86,33 @@ TEST_F(RoomsE2e, ThePedeCrossesIntoRoomTwoAndCrashes) {
   EXPECT_TRUE(s.TerminalRestored());
 }
 
+TEST_F(RoomsE2e, AnEscapeEndsTheGameWithItsEntryInTheTable) {
+  dir_.Write("MAP1.TXT",
+             "@START DIR=E\r\n"
+             "@DOOR CHAR=0 DEST=0\r\n"
+             "########\r\n"
+             "#S    0#\r\n"
+             "########\r\n");
+  PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("THE ROOMS TEST TITLE")) << s.ScreenText();
+  s.Send(" ");
+  // The neck went for 20 points, then the message; in local mode the score
+  // file asks for a name.
+  ASSERT_TRUE(s.WaitForText("You escaped the catacombs...", 10000)) << s.ScreenText();
+  EXPECT_EQ(s.Row(9), "                              You escaped the catacombs...");
+  EXPECT_EQ(s.Row(0), " Score:20     Length:2    Room:0    'pedes:2");
+  ASSERT_TRUE(s.WaitForText("Your name, for the records:")) << s.ScreenText();
+  s.Send("Tess\r");
+  ASSERT_TRUE(s.WaitForText("Press a key to continue..")) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("Skarrowpit High Scores"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("20 by Tess who escaped from room 1"), std::string::npos) << s.ScreenText();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("THE ROOMS TEST TITLE")) << s.ScreenText();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(5000), 0);
+  EXPECT_NE(dir_.Read("pedescor.dat").find("who escaped from room 1\r\n"), std::string::npos);
+}
+
 TEST_F(RoomsE2e, TheQuitQuestionReturnsToTheTitle) {
   PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
   ASSERT_TRUE(s.WaitForText("THE ROOMS TEST TITLE")) << s.ScreenText();
