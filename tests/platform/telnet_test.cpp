@@ -88,6 +88,33 @@ TEST(TelnetTest, EndlessSubnegotiationGivesTheLineBack) {
   EXPECT_EQ(data, "keys");
 }
 
+TEST(TelnetTest, HowTheBytesAreSplitChangesNothing) {
+  // Seeded random streams rich in telnet bytes, fed whole and in random
+  // pieces: the same data and the same answers either way.
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const int pool[] = {IAC, IAC, DO, DONT, WILL, WONT, SB, SE, ECHO, SGA, NAWS, 13, 10, 0, 'a', 0xB0};
+  for (int round = 0; round < 200; ++round) {
+    std::string stream;
+    const int length = static_cast<int>(next() % 300);
+    for (int i = 0; i < length; ++i) stream.push_back(static_cast<char>(pool[next() % std::size(pool)]));
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t size = 1 + next() % 7;
+      pieces.push_back(stream.substr(at, size));
+      at += size;
+    }
+    SCOPED_TRACE(round);
+    const Decoded whole = Decode({stream});
+    const Decoded split = Decode(pieces);
+    EXPECT_EQ(split.data, whole.data);
+    EXPECT_EQ(split.reply, whole.reply);
+  }
+}
+
 TEST(TelnetTest, EncoderDoublesOnlyIac) {
   EXPECT_EQ(TelnetEncode(B({'a', 255, 254, 0, 13, 10, 0xB0, 255, 255})),
             B({'a', 255, 255, 254, 0, 13, 10, 0xB0, 255, 255, 255, 255}));
