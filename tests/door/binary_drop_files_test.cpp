@@ -131,6 +131,16 @@ TEST(LastusReader, TheDiagnosticKeyWaitEndsOnAHangup) {
   EXPECT_TRUE(bench.Read([](Door& d) { return ReadLastus(d, 0); }).has_value());
 }
 
+TEST(LastusReader, TheDiagnosticKeyWaitEndsAfterAMinuteWithoutAKeyboard) {
+  DropBench bench(kOpus);
+  bench.door.caller.diagnostics = true;
+  bench.fake.AddFile("LASTUS00.DAT", Lastus("Ann", 2400, 0, 45));
+  const int32_t start = bench.fake.Seconds();
+  EXPECT_TRUE(bench.Read([](Door& d) { return ReadLastus(d, 0); }).has_value());
+  EXPECT_EQ(bench.fake.Seconds(), start + 60);
+  EXPECT_LE(bench.fake.idleWaits, 61);
+}
+
 // PCBOARD.SYS: graphics at 11, speed text at 18, the name in 25 blank-filled
 // bytes at 84, minutes at 109, the port as a digit character at 125.
 std::string Pcboard(char graphics, const std::string& speed, const std::string& name, int16_t minutes, char port) {
