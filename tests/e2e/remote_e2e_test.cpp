@@ -211,6 +211,11 @@ TEST_F(RemoteE2e, StdioCallerHasTheTerminalToItself) {
   caller.Pump(200);
   EXPECT_EQ(Count(caller.Output(), "REMOTE TITLE"), 1);
   EXPECT_EQ(caller.ScreenText().find("Time left:"), std::string::npos) << caller.ScreenText();
+  // The sysop's start-up lines never reach the caller; the banner does, once,
+  // sent to the caller on purpose after the line was chosen.
+  EXPECT_EQ(caller.Output().find("Using Command-Line mode"), std::string::npos);
+  EXPECT_EQ(caller.Output().find("Name:"), std::string::npos);
+  EXPECT_EQ(Count(caller.Output(), "Skarrowpit v1.1"), 1);
 
   PlayAndSteer(caller);
   // The caller's F-keys are bytes of the game, never the sysop's keys.

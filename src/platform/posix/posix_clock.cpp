@@ -26,6 +26,7 @@ int MsToNextSecond() {
 int32_t PosixPlatform::Now() { return static_cast<int32_t>(::time(nullptr)); }
 
 void PosixPlatform::SleepMs(int milliseconds) {
+  console_->ReleaseHeldText();
   // What was sent goes out before the pause, not after it.
   if (line_) line_->Flush();
   // The sleep waits on the wake-up pipe, so a hang-up signal ends it at once
@@ -62,6 +63,7 @@ void PosixPlatform::SleepMs(int milliseconds) {
 
 void PosixPlatform::IdleWait() {
   Console& c = *console_;
+  c.ReleaseHeldText();
   c.Pump();
   if (line_) line_->Flush();
   if (!c.keys.empty() || c.Hangup()) return;

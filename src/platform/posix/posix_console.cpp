@@ -254,8 +254,25 @@ PosixPlatform::PosixPlatform() : console_(std::make_unique<Console>()) {}
 
 PosixPlatform::~PosixPlatform() = default;
 
+void PosixPlatform::Console::ReleaseHeldText() {
+  if (!holding) return;
+  holding = false;
+  std::string text;
+  text.swap(held);
+  if (!screenLive || text.empty()) return;
+  if (textMode.crlf || textMode.utf8) text = LocalText(text, textMode);
+  WriteAll(text.data(), text.size(), screenLive);
+}
+
 void PosixPlatform::WriteLocal(std::string_view bytes) {
   if (bytes.empty() || !console_->screenLive) return;
+  if (console_->holding) {
+    console_->held.append(bytes);
+    // Start-up writes a few lines; anything this long is no longer start-up.
+    constexpr std::size_t kHoldLimit = 64 * 1024;
+    if (console_->held.size() > kHoldLimit) console_->ReleaseHeldText();
+    return;
+  }
   if (!console_->textMode.crlf && !console_->textMode.utf8) {
     WriteAll(bytes.data(), bytes.size(), console_->screenLive);
     return;
@@ -265,11 +282,13 @@ void PosixPlatform::WriteLocal(std::string_view bytes) {
 }
 
 bool PosixPlatform::LocalKeyWaiting() {
+  console_->ReleaseHeldText();
   console_->Pump();
   return !console_->keys.empty();
 }
 
 uint8_t PosixPlatform::ReadLocalKey() {
+  console_->ReleaseHeldText();
   if (console_->keys.empty()) console_->Pump();
   if (console_->keys.empty()) return 0;
   const uint8_t key = console_->keys.front();
@@ -283,6 +302,7 @@ bool PosixPlatform::HangupPending() {
 }
 
 void PosixPlatform::Terminate(int code) {
+  console_->ReleaseHeldText();
   if (line_) line_->Release();
   console_->Restore();
   std::exit(code);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/key_decoder.h"
 #include "platform/local_text.h"
@@ -39,6 +40,11 @@ struct PosixPlatform::Console {
   // line finds it as the BBS left it.
   void HandOverKeyboard();
   void HandOverScreen();
+  // Until the program first waits or looks for a key, or the caller's line is
+  // chosen, local text is held back: with the caller on standard input/output
+  // the start-up lines for the sysop would otherwise reach the caller's
+  // screen. Lets it go (shown, or dropped when the screen went to the line).
+  void ReleaseHeldText();
 
   bool keyboardLive = false;  // standard input is a terminal that has not ended
   LocalTextMode textMode;
@@ -47,6 +53,8 @@ struct PosixPlatform::Console {
   std::deque<uint8_t> keys;
   int64_t escapeDueMs = 0;    // monotonic time when a held ESC is let go
   int wakeRead = -1;
+  bool holding = true;        // local text is being held back (see ReleaseHeldText)
+  std::string held;
 };
 
 // Milliseconds of the monotonic clock.

@@ -35,6 +35,9 @@ void PosixPlatform::ChooseLine(const LineChoice& choice) {
   // its bytes are the caller's, not the sysop's.
   if (LineIs(0, choice)) console_->HandOverKeyboard();
   if (LineIs(1, choice)) console_->HandOverScreen();
+  // The start-up lines held so far are the sysop's: shown on a console of
+  // its own, dropped when standard output is the caller's.
+  console_->ReleaseHeldText();
   line_ = std::make_unique<LineTransport>(choice, console_->WakeFd());
   // Start-up goes on to say that no FOSSIL answered; this says why.
   if (!line_->Usable()) WriteLocal("** The caller's line cannot be used: " + line_->Problem() + " **\n");
