@@ -431,5 +431,46 @@ TEST(StartupWithACaller, GenericWithoutACarrierEndsAtTheNameQuestion) {
   EXPECT_EQ(f.Seconds() - start, 12);  // the countdown and the name question's pause
 }
 
+TEST(StartupWithACaller, TheWatchdogWithARemoteCaller) {
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+    bool fossilAnswers;
+    std::string message;
+    bool switched;
+  };
+  const std::string kFailed =
+      "\a** FOSSIL initialization failed!\n"
+      "Technical arcanum: INT 14h func 04h, bioscom() returncode 0h\n"
+      "In plain English:  Hey, where's the FOSSIL?!\n"
+      "I guess Im stuck with the BIOS routines. <grumble><grumble> **\n";
+  const Case cases[] = {
+      {"FOSSIL in use", {"DOORSYS", "/C"}, true,
+       "** FOSSIL carrier watchdog activated for duration of program **\n", true},
+      {"BIOS by /B", {"DOORSYS", "/C", "/B"}, true, "\a** Carrier watchdog unavailable without a FOSSIL **\n", false},
+      {"no FOSSIL found", {"DOORSYS", "/C"}, false,
+       kFailed + "\a** Carrier watchdog unavailable without a FOSSIL **\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    FakePlatform f;
+    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    f.AddFile("DOOR.SYS", DoorSysFile("GR"));
+    if (!c.fossilAnswers) f.initAnswer = 0;
+    Door d{f};
+    EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
+    EXPECT_EQ(f.local, kBanner + "Using DoorSys mode\n" + c.message);
+    EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+    EXPECT_EQ(f.sleeps.back(), 3000);
+    const std::size_t watchdog = FirstCall(f, kInt14Watchdog);
+    EXPECT_EQ(watchdog < f.int14Calls.size(), c.switched);
+    if (c.switched) {
+      EXPECT_EQ(f.int14Calls[watchdog].al, 1);
+      // Switched on after the remote banner went out.
+      EXPECT_EQ(SendsBefore(f, watchdog), std::string("\x1b[2JSkarrowpit v1.1\r\n").size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skarrow
