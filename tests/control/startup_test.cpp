@@ -257,6 +257,9 @@ TEST_F(StartupTest, EveryModeReadsItsOwnDropFile) {
       {{"GENERIC", "/N2"}, "Using Generic mode on node 2.\n\aError reading Generic door file \".\\GENDOR2.TXT\"\n"},
       {{"OPUS"}, "Using Opus mode\n\aError reading Opus door file \".\\LASTUS00.DAT\"\n"},
       {{"OPUS", "/N31"}, "Using Opus mode on node 31.\n\aError reading Opus door file \".\\LASTUS1f.DAT\"\n"},
+      {{"OPUS", "/D", "/N5"},
+       "** Diagnostic reports ON **\nUsing Opus mode on node 5.\nReading drop file \".\\LASTUS05.DAT\" for node #5\n"
+       "\aError reading Opus door file \".\\LASTUS05.DAT\"\n"},
       {{"WWIV", "/N3"}, "Using World War IV BBS mode\n\aError reading WWIV door file \".\\CHAIN.TXT\"\n"},
       {{"DOORSYS", "/N3"}, "Using DoorSys mode\n\aError reading Standard2 door file \".\\DOOR.SYS\"\n"},
       {{"PCBOARD", "/N3", "/Pnode3"}, "Using PCBoard mode\n\aError reading PCBoard door file \"node3\\PCBOARD.SYS\"\n"},

@@ -105,6 +105,11 @@ TEST(DoorSysReader, FieldsAndTheirRules) {
       {"NG asks", DoorSys("COM1:", "2400", "JO", "45", "NG"), {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
       {"GR with more on the line asks", DoorSys("COM1:", "2400", "JO", "45", "GR "),
        {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
+      {"Gr counts as ANSI", DoorSys("COM1:", "2400", "JO", "45", "Gr"), {"JO", 1, 2400, 45, CallerCheck::None}},
+      {"G alone asks", DoorSys("COM1:", "2400", "JO", "45", "G"), {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
+      {"GRX asks", DoorSys("COM1:", "2400", "JO", "45", "GRX"), {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
+      {"blank before GR asks", DoorSys("COM1:", "2400", "JO", "45", " GR"),
+       {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
       {"a long name is cut to 42", DoorSys("COM1:", "2400", Repeat('N', 60), "45", "GR"),
        {Repeat('N', 42), 1, 2400, 45, CallerCheck::None}},
       {"no line 20 asks", DosLines({"COM1:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "JO"}),
@@ -145,6 +150,9 @@ TEST(ChainTxtReader, FieldsAndTheirRules) {
        {"JOHNNY", 0, 0, 60, CallerCheck::None}},
       {"119 seconds give 1 minute", Chain("JOHNNY", "1", "119", "1"), {"JOHNNY", 1, 0, 1, CallerCheck::None}},
       {"seconds are 16-bit signed", Chain("JOHNNY", "1", "40000", "1"), {"JOHNNY", 1, 0, -425, CallerCheck::None}},
+      {"negative seconds drop the remainder towards 0", Chain("JOHNNY", "1", "-119", "1"),
+       {"JOHNNY", 1, 0, -1, CallerCheck::None}},
+      {"the port keeps its low 8 bits", Chain("JOHNNY", "1", "600", " 258"), {"JOHNNY", 2, 0, 10, CallerCheck::None}},
       {"no line 21 is local", DosLines({"1", "ANN", "", "", "", "", "", "", "", "", "", "", "", "", "1", "600"}),
        {"ANN", 0, 0, 10, CallerCheck::None}},
   };
@@ -198,6 +206,14 @@ TEST(CommandLineReader, TheLastFourArguments) {
        {"Jo Bloggs", 1, 38400, 45, CallerCheck::None}},
       {{"CMDLINE", "Jo\x1b[H", "1", "2400", "x"}, "Name:Jo\x1b[H  COM:1  Baud:2400  Time:x\n",
        {"Jo [H", 1, 2400, 0, CallerCheck::None}},
+      // Read like number lines: blanks and a sign pass, the port keeps its low
+      // 8 bits, so 256 is port 0 and makes the caller local.
+      {{"CMDLINE", "Jo", " +258", " 2400", "-5"}, "Name:Jo  COM: +258  Baud: 2400  Time:-5\n",
+       {"Jo", 2, 2400, -5, CallerCheck::None}},
+      {{"CMDLINE", "Jo", "256", "2400", "30"}, "Name:Jo  COM:256  Baud:2400  Time:30\n",
+       {"Jo", 0, 0, 30, CallerCheck::None}},
+      {{"CMDLINE", "Jo", "1", "65536", "30"}, "Name:Jo  COM:1  Baud:65536  Time:30\n",
+       {"Jo", 0, 0, 30, CallerCheck::None}},
       {{"CMDLINE", Repeat('Z', 50), "1", "2400", "9"},
        "Name:" + Repeat('Z', 50) + "  COM:1  Baud:2400  Time:9\n", {Repeat('Z', 42), 1, 2400, 9, CallerCheck::None}},
   };
