@@ -394,6 +394,18 @@ TEST_F(LineTest, WatchdogEndsPausesOnACarrierLoss) {
   EXPECT_FALSE(Carrier());
 }
 
+TEST_F(LineTest, WatchdogEndsAPauseOnAWriteThatFindsTheLineGone) {
+  OpenSocketPair();
+  Call(kInt14Watchdog, 1);
+  // The caller stops taking bytes: the output before the pause breaks the pipe.
+  ::shutdown(peerFd_, SHUT_RD);
+  SendText("bye");
+  const auto start = Clock::now();
+  platform_.SleepMs(3000);
+  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_TRUE(platform_.HangupPending());
+}
+
 TEST_F(LineTest, WithoutWatchdogKeysDoNotCutPausesShort) {
   OpenSocketPair();
   WriteAll(peerFd_, "k");

@@ -86,7 +86,12 @@ class LineTransport {
   void Save(int slot, int fd);
   void TakeOver(const Saved& saved);
   void Pull();
-  void LoseLine() { gone_ = true; }
+  // With the watchdog on, the loss counts at once (HangupPending()), not
+  // only at the next status call, so a pause under way ends on it too.
+  void LoseLine() {
+    gone_ = true;
+    if (watchdog_) tripped_ = true;
+  }
   bool ReadModemLines(int& lines) const;
 
   LineKind kind_ = LineKind::StandardIo;
