@@ -21,7 +21,7 @@ constexpr char kTitleLine[] = "Skarrowpit v1.1\n";
 constexpr int kUsageSeconds = 30;
 constexpr int kWatchdogPauseMs = 3000;
 constexpr int kNamePauseMs = 2000;
-constexpr int kNameLimit = 20;
+constexpr int kNameAnswerLimit = 20;  // the GENERIC name question; the record holds more
 
 struct ModeEntry {
   const char* word;
@@ -174,7 +174,7 @@ void AskName(Door& door) {
   door.platform.SleepMs(kNamePauseMs);
   while (door.caller.name.empty()) {
     SendBoth(door, "\x1b[2JPlease enter your name: ");
-    door.caller.name = InputLine(door, kNameLimit, 24, 0);
+    door.caller.name = InputLine(door, kNameAnswerLimit, 24, 0);
   }
 }
 
