@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -188,6 +191,44 @@ TEST_F(RemoteE2e, WatchdogEndsTheVisitAtOnceWhenTheCallerHangsUp) {
   // a caller who has gone.
   HangUpEndsTheDoor(caller, sysop);
   EXPECT_NE(sysop.Output().find("** FOSSIL carrier watchdog disabled **"), std::string::npos);
+}
+
+TEST_F(RemoteE2e, SignalsEndTheVisitAndGiveTheSerialLineBackAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<int> signals;
+  };
+  const Case cases[] = {
+      {"SIGTERM", {SIGTERM}},
+      {"SIGHUP", {SIGHUP}},
+      {"SIGHUP then SIGTERM at once", {SIGHUP, SIGTERM}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerTerminal caller(CallerTerminal::Kind::Pty);
+    const std::string option = caller.LineOption();
+    const int slave = ::open(option.substr(2).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    PtySession sysop(SKARROW_BINARY, Args(option), dir_.path());
+    ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u) << "the line is raw while the door has it";
+    const auto start = Clock::now();
+    for (int signal : c.signals) ::kill(sysop.Pid(), signal);
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    EXPECT_LT(MsSince(start), 2500);
+    EXPECT_TRUE(sysop.TerminalRestored());
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    ::close(slave);
+  }
 }
 
 TEST_F(RemoteE2e, IdleNodeCostsNextToNothing) {
