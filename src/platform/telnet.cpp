@@ -1,5 +1,7 @@
 #include "platform/telnet.h"
 
+#include <algorithm>
+
 namespace skarrow {
 
 namespace {
@@ -33,6 +35,19 @@ std::string TelnetEncode(std::string_view bytes) {
     if (static_cast<uint8_t>(c) == kTelnetIac) out.push_back(c);
   }
   return out;
+}
+
+std::size_t TelnetSequenceEnd(std::string_view out, std::size_t written) {
+  std::size_t at = 0;
+  while (at < written && at < out.size()) {
+    if (static_cast<uint8_t>(out[at]) != kTelnetIac || at + 1 >= out.size()) {
+      ++at;
+      continue;
+    }
+    // IAC IAC is a data byte; IAC WILL/WONT/DO/DONT takes an option byte.
+    at += static_cast<uint8_t>(out[at + 1]) >= kTelnetWill && static_cast<uint8_t>(out[at + 1]) != kTelnetIac ? 3 : 2;
+  }
+  return std::min(at, out.size());
 }
 
 void TelnetDecoder::Negotiate(uint8_t command, uint8_t option, std::string& reply) {

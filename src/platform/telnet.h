@@ -26,6 +26,12 @@ std::string TelnetOpening();
 // everything else (CP437 included) goes as it is.
 std::string TelnetEncode(std::string_view bytes);
 
+// `out` is what the door puts on a telnet socket (doubled 255s and its own
+// three-byte commands). When only `written` bytes of it went out, the end of
+// the sequence they stop in: a cut after a lone IAC or in a command returns
+// where that sequence ends, so its rest can still be sent; otherwise `written`.
+std::size_t TelnetSequenceEnd(std::string_view out, std::size_t written);
+
 // Takes the bytes a telnet client sends apart: data bytes for the program on
 // one side, the door's answers to the client's negotiation on the other.
 // IAC IAC gives 255; CR NUL and CR LF give CR; commands, negotiation and

@@ -127,6 +127,19 @@ TEST(TelnetTest, EncoderDoublesOnlyIac) {
   EXPECT_EQ(Decode({TelnetEncode(all)}).data, all);
 }
 
+TEST(TelnetTest, SequenceEndKeepsACutSequenceWhole) {
+  const std::string out = B({'a', IAC, IAC, 'b', IAC, WILL, ECHO, 0xFB, 'c'});
+  struct Case {
+    std::size_t written;
+    std::size_t end;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 3}, {4, 4}, {5, 7}, {6, 7}, {7, 7}, {8, 8}, {9, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(TelnetSequenceEnd(out, c.written), c.end);
+  }
+}
+
 TEST(TelnetTest, OpeningAsksForCharacterMode) {
   EXPECT_EQ(TelnetOpening(), B({IAC, WILL, ECHO, IAC, WILL, SGA}));
 }

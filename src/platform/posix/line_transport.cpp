@@ -175,6 +175,7 @@ void LineTransport::Flush() {
   if (outbox_.empty()) return;
   if (!usable_ || gone_ || released_) {
     outbox_.clear();
+    telnetCarry_ = 0;
     return;
   }
   std::size_t done = 0;
@@ -210,7 +211,16 @@ void LineTransport::Flush() {
     if (n < 0 && LineLost(errno)) LoseLine();
     break;  // any other failure drops the bytes
   }
-  outbox_.clear();
+  // On telnet, a doubled 255 or a command cut in two keeps its rest for the
+  // next flush: after a lone IAC the client would take the next byte for a
+  // command.
+  std::size_t end = done;
+  if (telnet_ && !gone_ && done < outbox_.size()) {
+    const std::string_view fresh = std::string_view(outbox_).substr(telnetCarry_);
+    end = done < telnetCarry_ ? telnetCarry_ : telnetCarry_ + TelnetSequenceEnd(fresh, done - telnetCarry_);
+  }
+  outbox_ = end > done ? outbox_.substr(done, end - done) : std::string();
+  telnetCarry_ = outbox_.size();
 }
 
 void LineTransport::Pull() {

@@ -113,6 +113,7 @@ class LineTransport {
   Saved saved_[2];
   std::string problem_;
   std::string outbox_;
+  std::size_t telnetCarry_ = 0;  // leading bytes of outbox_ that end a telnet sequence already half sent
   std::string inbox_;
   std::size_t inboxHead_ = 0;
   TelnetDecoder decoder_;
