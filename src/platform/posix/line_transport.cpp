@@ -302,11 +302,23 @@ void LineTransport::Drain() {
   } else {
     return;  // a pipe: the BBS takes the bytes when it reads them
   }
+  // A peer that takes nothing (a stalled send, or a drain that already ran
+  // out with these bytes still queued) is not waited for again until it takes
+  // something: every redraw drains, and 5 s a frame would freeze the game.
+  if (stalled_) return;
   const int64_t due = MonotonicMs() + kDrainLimitMs;
   for (;;) {
     int pending = 0;
-    if (::ioctl(writeFd_, request, &pending) != 0 || pending <= 0) return;
-    if (MonotonicMs() >= due) return;
+    if (::ioctl(writeFd_, request, &pending) != 0 || pending <= 0) {
+      drainStuckAt_ = -1;
+      return;
+    }
+    if (drainStuckAt_ >= 0 && pending >= drainStuckAt_) return;
+    drainStuckAt_ = -1;
+    if (MonotonicMs() >= due) {
+      drainStuckAt_ = pending;
+      return;
+    }
     pollfd wake{wakeFd_, POLLIN, 0};
     if (::poll(&wake, wakeFd_ >= 0 ? 1 : 0, kDrainStepMs) > 0) return;  // hang-up: stop waiting
   }

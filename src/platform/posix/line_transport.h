@@ -109,6 +109,7 @@ class LineTransport {
   bool watchdog_ = false;
   bool tripped_ = false;
   bool stalled_ = false;  // the last flush timed out and nothing was taken since
+  int drainStuckAt_ = -1;  // bytes still queued when the last drain ran out, -1: none
   int savedNoDelay_ = -1;  // TCP_NODELAY as found, -1: not a TCP socket
   Saved saved_[2];
   std::string problem_;
