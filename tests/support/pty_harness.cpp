@@ -62,6 +62,65 @@ bool SameTermios(const termios& a, const termios& b) {
 // The emulator's answers to terminal queries are not wanted by anyone.
 void DropOutput(const char*, size_t, void*) {}
 
+
+std::string ScreenCell(VTermScreen* screen, int column, int row) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+  return text.empty() ? std::string(" ") : text;
+}
+
+std::string RowText(VTermScreen* screen, int row) {
+  std::string text;
+  for (int column = 0; column < kColumns; ++column) text += ScreenCell(screen, column, row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string ScreenTextOf(VTermScreen* screen) {
+  std::string text;
+  for (int row = 0; row < kRows; ++row) {
+    if (row > 0) text += '\n';
+    text += RowText(screen, row);
+  }
+  return text;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty() && fd >= 0) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Feeds the emulator until `text` shows on `screen`; then lets the rest of the
+// same frame arrive (the program writes a frame in many small pieces) before
+// the test looks at other cells.
+template <typename Impl>
+bool WaitForTextIn(Impl& impl, std::string_view text, int timeoutMs) {
+  const int64_t due = NowMs() + timeoutMs;
+  for (;;) {
+    if (ScreenTextOf(impl.screen).find(text) != std::string::npos) {
+      const int64_t settle = NowMs() + 500;
+      while (impl.ReadSome(60) && NowMs() < settle) {
+      }
+      return true;
+    }
+    const int64_t left = due - NowMs();
+    if (left <= 0) return false;
+    impl.ReadSome(static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+template <typename Impl>
+void PumpFor(Impl& impl, int ms) {
+  const int64_t due = NowMs() + ms;
+  for (int64_t left = ms; left > 0; left = due - NowMs()) impl.ReadSome(static_cast<int>(left));
+}
+
 }  // namespace
 
 struct PtySession::Impl {
@@ -99,11 +158,7 @@ struct PtySession::Impl {
   }
 
   std::string CellText(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    std::string text;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
-    return text.empty() ? std::string(" ") : text;
+    return ScreenCell(screen, column, row);
   }
 };
 
@@ -160,50 +215,23 @@ PtySession::~PtySession() {
 }
 
 void PtySession::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(impl_->master, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteAll(impl_->master, bytes);
 }
 
 bool PtySession::WaitForText(std::string_view text, int timeoutMs) {
-  const int64_t due = NowMs() + timeoutMs;
-  for (;;) {
-    if (ScreenText().find(text) != std::string::npos) {
-      // Let the rest of the same screen arrive (the program writes a frame in
-      // many small pieces) before the test looks at other cells.
-      const int64_t settle = NowMs() + 500;
-      while (impl_->ReadSome(60) && NowMs() < settle) {
-      }
-      return true;
-    }
-    const int64_t left = due - NowMs();
-    if (left <= 0) return false;
-    impl_->ReadSome(static_cast<int>(left < 50 ? left : 50));
-  }
+  return WaitForTextIn(*impl_, text, timeoutMs);
 }
 
 void PtySession::Pump(int ms) {
-  const int64_t due = NowMs() + ms;
-  for (int64_t left = ms; left > 0; left = due - NowMs()) impl_->ReadSome(static_cast<int>(left));
+  PumpFor(*impl_, ms);
 }
 
 std::string PtySession::Row(int row) const {
-  std::string text;
-  for (int column = 0; column < kColumns; ++column) text += Cell(column, row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return RowText(impl_->screen, row);
 }
 
 std::string PtySession::ScreenText() const {
-  std::string text;
-  for (int row = 0; row < kRows; ++row) {
-    if (row > 0) text += '\n';
-    text += Row(row);
-  }
-  return text;
+  return ScreenTextOf(impl_->screen);
 }
 
 std::string PtySession::Cell(int column, int row) const { return impl_->CellText(column, row); }
@@ -244,17 +272,6 @@ void PtySession::HangUp() {
   impl_->master = -1;
 }
 
-namespace {
-
-std::string ScreenCell(VTermScreen* screen, int column, int row) {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-  std::string text;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
-  return text.empty() ? std::string(" ") : text;
-}
-
-}  // namespace
 
 struct CallerTerminal::Impl {
   Kind kind = Kind::Pty;
@@ -351,48 +368,23 @@ void CallerTerminal::CloseDoorEnd() {
 }
 
 void CallerTerminal::Send(std::string_view bytes) {
-  while (!bytes.empty() && impl_->fd >= 0) {
-    const ssize_t n = ::write(impl_->fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteAll(impl_->fd, bytes);
 }
 
 bool CallerTerminal::WaitForText(std::string_view text, int timeoutMs) {
-  const int64_t due = NowMs() + timeoutMs;
-  for (;;) {
-    if (ScreenText().find(text) != std::string::npos) {
-      const int64_t settle = NowMs() + 500;
-      while (impl_->ReadSome(60) && NowMs() < settle) {
-      }
-      return true;
-    }
-    const int64_t left = due - NowMs();
-    if (left <= 0) return false;
-    impl_->ReadSome(static_cast<int>(left < 50 ? left : 50));
-  }
+  return WaitForTextIn(*impl_, text, timeoutMs);
 }
 
 void CallerTerminal::Pump(int ms) {
-  const int64_t due = NowMs() + ms;
-  for (int64_t left = ms; left > 0; left = due - NowMs()) impl_->ReadSome(static_cast<int>(left));
+  PumpFor(*impl_, ms);
 }
 
 std::string CallerTerminal::Row(int row) const {
-  std::string text;
-  for (int column = 0; column < kColumns; ++column) text += ScreenCell(impl_->screen, column, row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return RowText(impl_->screen, row);
 }
 
 std::string CallerTerminal::ScreenText() const {
-  std::string text;
-  for (int row = 0; row < kRows; ++row) {
-    if (row > 0) text += '\n';
-    text += Row(row);
-  }
-  return text;
+  return ScreenTextOf(impl_->screen);
 }
 
 const std::string& CallerTerminal::Output() const { return impl_->output; }
