@@ -1,10 +1,10 @@
 #include "control/startup.h"
 
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "control/exit.h"
 #include "door/drop_files.h"
 #include "terminal/input.h"
@@ -63,14 +63,6 @@ constexpr const char* kUsageLines[] = {
     "See documentation file SKARROW.DOC for full explanation\n",
 };
 
-bool SameWord(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
 // Decimal digits up to the first non-digit, kept in 16 bits as the node is.
 int16_t NodeNumber(const std::string& text) {
   uint16_t value = 0;
@@ -84,7 +76,7 @@ int16_t NodeNumber(const std::string& text) {
 void TakeOption(Door& door, const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '/') return;
   const std::string value = arg.substr(2);
-  switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+  switch (AsciiUpper(arg[1])) {
     case 'B':
       door.link.useFossil = false;
       break;
@@ -204,7 +196,7 @@ void Startup(Door& door, const std::vector<std::string>& args) {
 
   const ModeEntry* mode = nullptr;
   for (const ModeEntry& entry : kModes) {
-    if (SameWord(args[0], entry.word)) mode = &entry;
+    if (SameWordAnyCase(args[0], entry.word)) mode = &entry;
   }
   if (mode == nullptr) ShowUsage(door, Format("Invalid door mode \"%s\".", args[0].c_str()));
   door.caller.doorMode = mode->code;

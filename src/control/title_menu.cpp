@@ -1,5 +1,6 @@
 #include "control/door.h"
 #include "control/exit.h"
+#include "platform/ascii.h"
 #include "control/game.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -23,7 +24,6 @@ void ShowScreens(Door& door, std::initializer_list<const char*> names) {
   }
 }
 
-uint8_t Upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ void RunTitleMenu(Door& door) {
         Redraw(door);
         choice = WaitForKey(door);
       }
-      choice = Upper(choice);
+      choice = AsciiUpper(choice);
       if (choice == '?') {
         ShowScreens(door, {"GENINFO1.TXT", "GENINFO2.TXT", "GENINFO3.TXT"});
       } else if (choice == 'I') {

@@ -1,7 +1,7 @@
-#include <cctype>
 #include <string>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "control/startup.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
@@ -16,8 +16,7 @@ constexpr std::size_t kGendorMinutesLimit = 9;
 constexpr std::size_t kCommandLineValues = 4;
 
 bool IsGr(std::string_view text) {
-  return text.size() == 2 && std::toupper(static_cast<unsigned char>(text[0])) == 'G' &&
-         std::toupper(static_cast<unsigned char>(text[1])) == 'R';
+  return SameWordAnyCase(text, "GR");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/tick.h"
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "control/exit.h"
 #include "engine/collision.h"
 #include "engine/food_bomb.h"
@@ -21,7 +22,6 @@ constexpr int kTickMs = 35;
 constexpr int kMaxSpeed = 40;
 
 
-uint8_t Upper(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key; }
 
 // The direction a key stands for, 0 for a key that is no direction. The
 // letters form a keypad on the main keyboard: U I O / J L / M , .
@@ -75,7 +75,7 @@ bool ActOnKey(Door& door, uint8_t key) {
       break;
     case 27:
     case 'Z':
-      if (Upper(PopupBox(door, 28, 12, 0, " Quit Skarrowpit (Y/N)? ")) == 'Y') return false;
+      if (AsciiUpper(PopupBox(door, 28, 12, 0, " Quit Skarrowpit (Y/N)? ")) == 'Y') return false;
       break;
     default:
       // 0 (a key the read-key routine handled itself) and every other key.
@@ -118,7 +118,7 @@ TickResult RunTick(Door& door) {
   // 4. Keys. KeyWaiting comes first so that it (and the time checks it runs)
   // is asked in every tick, also when the direction is already chosen.
   while (KeyWaiting(door) && !p.directionChosen) {
-    if (!ActOnKey(door, Upper(ReadKey(door)))) return TickResult::Quit;
+    if (!ActOnKey(door, AsciiUpper(ReadKey(door)))) return TickResult::Quit;
   }
 
   // 5. Move the head.

@@ -1,8 +1,8 @@
-#include <cctype>
 #include <memory>
 #include <string>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/input.h"
@@ -36,11 +36,7 @@ std::string FreshList() {
 }
 
 bool IsLocalUser(const std::string& name) {
-  if (name.size() != kLocalUser.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kLocalUser[i]) return false;
-  }
-  return true;
+  return SameWordAnyCase(name, kLocalUser);
 }
 
 // Failures other than the lock end the update at once: the sysop sees why in

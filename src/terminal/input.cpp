@@ -1,8 +1,8 @@
 #include "terminal/input.h"
 
-#include <cctype>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "control/exit.h"
 #include "sysop/sysop_bar.h"
 #include "sysop/time_check.h"
@@ -99,7 +99,7 @@ bool AskYesNo(Door& door) {
     }
     uint8_t key = 0;
     while (key == 0) key = ReadKey(door);
-    key = static_cast<uint8_t>(std::toupper(key));
+    key = AsciiUpper(key);
     if (key == 'Y') {
       SendBoth(door, "Yes\n");
       return true;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
 #include "world/line_input.h"
@@ -13,16 +14,6 @@ namespace {
 
 constexpr const char* kParametersFile = ".\\PEDEPARM.TXT";
 constexpr std::size_t kParameterLineLimit = 81;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Flag k is bit k. The table holds 32 names but a FlagSet has no bit 32, so the
 // 32nd name stands for bit 0, the bit every undefined name shares: a sysop who
@@ -53,7 +44,7 @@ bool ReadParameters(Door& door) {
   // that writes a long name out in full finds it.
   while (ReadWholeLine(reader, line, kParameterLineLimit)) {
     NextToken(line, token, ' ');
-    if (!SameWord(token, "@DEFFLAG") || table.count >= kMaxFlagNames) continue;
+    if (!SameWordAnyCase(token, "@DEFFLAG") || table.count >= kMaxFlagNames) continue;
     NextToken(line, token, ' ');
     table.names[table.count++] = token;
   }
@@ -65,7 +56,7 @@ int FlagBit(Door& door, std::string_view name) {
   // The empty name of a bare @DEFFLAG line uses up its number but is never found.
   if (!name.empty()) {
     for (std::size_t i = 0; i < table.count && i < kMaxFlagNames; ++i) {
-      if (SameWord(table.names[i], name)) return static_cast<int>(i + 1);
+      if (SameWordAnyCase(table.names[i], name)) return static_cast<int>(i + 1);
     }
   }
   const std::string shown(name);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "control/exit.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr std::size_t kHeaderLimit = 240;
 constexpr std::size_t kLayoutLimit = 81;
 constexpr int kPlacementSteps = 80;
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 uint8_t Shown(uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; }
 
@@ -101,8 +100,8 @@ bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
 
 uint8_t DirectionWord(std::string_view word) {
   if (word.empty()) return 0;
-  const char second = word.size() > 1 ? Upper(word[1]) : '\0';
-  switch (Upper(word[0])) {
+  const char second = word.size() > 1 ? AsciiUpper(word[1]) : '\0';
+  switch (AsciiUpper(word[0])) {
     case 'E': return 6;
     case 'W': return 4;
     case 'N': return second == 'E' ? 9 : second == 'W' ? 7 : 8;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/door.h"
+#include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
 #include "world/line_input.h"
@@ -18,20 +19,8 @@ namespace {
 constexpr std::size_t kMessageLineLimit = 81;
 constexpr int kMaxEvents = 5;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when `token` begins with `key` (written in capitals), in any case.
-bool HasKey(std::string_view token, std::string_view key) {
-  if (token.size() < key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (Upper(token[i]) != key[i]) return false;
-  }
-  return true;
-}
-
-bool SameWord(std::string_view word, std::string_view capitals) {
-  return word.size() == capitals.size() && HasKey(word, capitals);
-}
+// True when `token` begins with `key`, in any case.
+bool HasKey(std::string_view token, std::string_view key) { return StartsWithAnyCase(token, key); }
 
 // The DisplayPlane never holds 0, so an empty SIGN1= or SIGN2= (or one that
 // begins with a NUL byte) means a space.
@@ -250,7 +239,7 @@ void HandleItemLine(MapReading& reading, std::string& line) {
   NextToken(line, keyword, ' ');
   std::string value;
 
-  if (SameWord(keyword, "@DOOR")) {
+  if (SameWordAnyCase(keyword, "@DOOR")) {
     if (!TakeCharValue(line, value)) return;
     // Only doors 0-4 exist; a line for any other number is skipped like a
     // letter out of range.
@@ -259,7 +248,7 @@ void HandleItemLine(MapReading& reading, std::string& line) {
     DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
     record.threshold[0] = 0;
     HandleOptions(reading, line, Section::Door, kDoorOptions, record);
-  } else if (SameWord(keyword, "@WALL")) {
+  } else if (SameWordAnyCase(keyword, "@WALL")) {
     if (!TakeCharValue(line, value)) return;
     const int index = LetterIndex(value, 'a', static_cast<int>(items.walls.size()));
     if (index < 0) return;
@@ -268,26 +257,26 @@ void HandleItemLine(MapReading& reading, std::string& line) {
     record.stage = 0;
     HandleOptions(reading, line, Section::Wall, kWallOptions, record);
     if (record.countdown == -1) record.countdown = record.delay[record.stage != 0 ? 1 : 0];
-  } else if (SameWord(keyword, "@TRIG")) {
+  } else if (SameWordAnyCase(keyword, "@TRIG")) {
     if (!TakeCharValue(line, value)) return;
     const int index = LetterIndex(value, 'k', static_cast<int>(items.triggers.size()));
     if (index < 0) return;
     auto record = std::make_unique<TriggerRecord>();
     HandleOptions(reading, line, Section::Trig, kTriggerOptions, *record);
     items.triggers[static_cast<std::size_t>(index)] = std::move(record);
-  } else if (SameWord(keyword, "@MPEDE")) {
+  } else if (SameWordAnyCase(keyword, "@MPEDE")) {
     if (!TakeCharValue(line, value)) return;
     const int index = LetterIndex(value, 'u', static_cast<int>(items.monsters.size()));
     if (index < 0) return;
     auto record = std::make_unique<MonsterPede>();
     HandleOptions(reading, line, Section::Mpede, kMonsterOptions, *record);
     items.monsters[static_cast<std::size_t>(index)] = std::move(record);
-  } else if (SameWord(keyword, "@EVENT") && items.eventCount < kMaxEvents) {
+  } else if (SameWordAnyCase(keyword, "@EVENT") && items.eventCount < kMaxEvents) {
     auto record = std::make_unique<EventRecord>();
     HandleOptions(reading, line, Section::Event, kEventOptions, *record);
     record->countdown = record->delay;
     items.events[static_cast<std::size_t>(items.eventCount++)] = std::move(record);
-  } else if (SameWord(keyword, "@START")) {
+  } else if (SameWordAnyCase(keyword, "@START")) {
     HandleOptions(reading, line, Section::Start, kStartOptions, items);
   } else {
     // An unknown keyword, or a sixth @EVENT.
