@@ -30,6 +30,12 @@ struct GameState {
   uint16_t& CurrentRoomScore() {
     return room >= 1 && room <= 100 ? roomScore[static_cast<std::size_t>(room - 1)] : spareRoomScore;
   }
+  // Points earned in the room: to the game's score and the room's own, both
+  // wrapping at 65536.
+  void AddPoints(int points) {
+    score = static_cast<uint16_t>(score + points);
+    CurrentRoomScore() = static_cast<uint16_t>(CurrentRoomScore() + points);
+  }
   uint16_t CurrentRoomScore() const {
     return room >= 1 && room <= 100 ? roomScore[static_cast<std::size_t>(room - 1)] : spareRoomScore;
   }

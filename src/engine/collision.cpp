@@ -18,12 +18,6 @@ constexpr int kTeethLength = 10;
 constexpr int kTreasurePoints = 50;
 constexpr int kTreasureGrowth = 5;
 
-void AddPoints(Door& door, int points) {
-  GameState& g = door.game;
-  g.score = static_cast<uint16_t>(g.score + points);
-  g.CurrentRoomScore() = static_cast<uint16_t>(g.CurrentRoomScore() + points);
-}
-
 void TakeDoor(Door& door, int number) {
   DrawPlayerHead(door);
   Redraw(door);
@@ -37,14 +31,14 @@ void EatFood(Door& door, CellPos head) {
   // A "^" whose slot a newer item has taken has no lifetime left to count
   // from: it is worth what an item at the end of its life is worth.
   const int ticksLeft = TakeFoodAt(door, head.x, head.y).value_or(0);
-  AddPoints(door, 5 * (ticksLeft / 10 + 1));
+  door.game.AddPoints(5 * (ticksLeft / 10 + 1));
   GrowPlayerPede(door, 1);
   if (door.player.tail < 1) door.player.tail = 1;
   WriteStatusLine(door);
 }
 
 void EatTreasure(Door& door) {
-  AddPoints(door, kTreasurePoints);
+  door.game.AddPoints(kTreasurePoints);
   PlayerPede& p = door.player;
   GrowPlayerPede(door, p.tail > kTreasureGrowth ? kTreasureGrowth : p.tail - 1);
   WriteStatusLine(door);

@@ -197,9 +197,7 @@ void KillMonster(Door& door, int number) {
   KeepFirstInRange(*m);
   for (int i = m->first; i <= kMonsterHead; ++i) FreeCell(door, m->body[static_cast<std::size_t>(i)]);
   ApplyChange(door, m->change);
-  door.game.score = static_cast<uint16_t>(door.game.score + m->reward);
-  uint16_t& roomScore = door.game.CurrentRoomScore();
-  roomScore = static_cast<uint16_t>(roomScore + m->reward);
+  door.game.AddPoints(m->reward);
   door.items.monsters[static_cast<std::size_t>(number)].reset();
 }
 
