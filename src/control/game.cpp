@@ -1,5 +1,7 @@
 #include "control/game.h"
 
+#include <algorithm>
+
 #include "control/door.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
@@ -57,11 +59,8 @@ CellPos FallbackStart(Door& door, CellPos start) {
       }
     }
   }
-  if (start.x < 0) start.x = 0;
-  if (start.x > kFieldRight) start.x = kFieldRight;
-  if (start.y < kFieldTop) start.y = kFieldTop;
-  if (start.y > kFieldBottom) start.y = kFieldBottom;
-  return start;
+  return CellPos{static_cast<int16_t>(std::clamp<int>(start.x, kFieldLeft, kFieldRight)),
+                 static_cast<int16_t>(std::clamp<int>(start.y, kFieldTop, kFieldBottom))};
 }
 
 void StartPede(Door& door) {
