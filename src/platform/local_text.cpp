@@ -26,6 +26,11 @@ constexpr std::array<char16_t, 128> kCp437High = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// CP437 128-159 are letters and currency signs (C cedilla, u umlaut, ...,
+// the peseta and the florin); each has an ASCII letter close to it.
+constexpr char kCp437C1Ascii[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPf";
+static_assert(sizeof kCp437C1Ascii == 33);
+
 void AppendUtf8(std::string& out, char32_t cp) {
   // Every glyph of the table lies below U+10000.
   if (cp < 0x80) {
@@ -56,6 +61,8 @@ std::string LocalText(std::string_view bytes, LocalTextMode mode) {
       out += "\r\n";
     } else if (byte >= 0x80 && mode.utf8) {
       AppendUtf8(out, Cp437CodePoint(byte));
+    } else if (byte >= 0x80 && byte <= 0x9F && mode.c1Controls) {
+      out.push_back(kCp437C1Ascii[byte - 0x80]);
     } else {
       out.push_back(c);
     }

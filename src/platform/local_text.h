@@ -14,6 +14,12 @@ char32_t Cp437CodePoint(uint8_t byte);
 struct LocalTextMode {
   bool utf8 = false;  // the terminal is UTF-8: CP437 bytes 128-255 become their glyphs
   bool crlf = false;  // the terminal does not turn "\n" into CR LF itself
+  // The terminal is not UTF-8 and takes bytes 128-159 as C1 controls (0x9B
+  // is CSI on an 8-bit xterm and on the Linux console): they become the ASCII
+  // letter nearest to their CP437 glyph.
+  bool c1Controls = false;
+  // True when LocalText changes anything in this mode.
+  bool Translates() const { return utf8 || crlf || c1Controls; }
 };
 
 // The bytes to write to the local terminal for `bytes` from the program.

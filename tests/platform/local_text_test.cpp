@@ -50,6 +50,24 @@ TEST(LocalTextTest, ModesChangeOnlyWhatTheySay) {
   EXPECT_EQ(LocalText(std::string("\0\x7f", 2), {true, true}), std::string("\0\x7f", 2));
 }
 
+TEST(LocalTextTest, AnEightBitTerminalGetsNoC1Byte) {
+  LocalTextMode eightBit;
+  eightBit.c1Controls = true;
+  std::string all;
+  for (int b = 0x80; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+  const std::string shown = LocalText(all, eightBit);
+  // 128-159 become their nearest ASCII letters; 160-255 are printable there.
+  EXPECT_EQ(shown.substr(0, 32), "CueaaaaceeeiiiAAEaAooouuyOUcLYPf");
+  EXPECT_EQ(shown.substr(32), all.substr(32));
+  // A name and a score line with CP437 letters and a CP437 cent sign (which
+  // would be CSI), around the program's own sequences and line ends.
+  EXPECT_EQ(LocalText("\x1b[7;6fM\x81ller \x8e\x99\n\x9b" "2J", eightBit), "\x1b[7;6fMuller AO\nc2J");
+  eightBit.crlf = true;
+  EXPECT_EQ(LocalText("\x9b\n", eightBit), "c\r\n");
+  // A UTF-8 terminal gets the glyphs, not the letters.
+  EXPECT_EQ(LocalText("\x9b", {true, false, true}), "\u00A2");
+}
+
 TEST(LocalTextTest, Utf8LocaleNames) {
   struct Case {
     const char* name;

@@ -162,8 +162,10 @@ struct PtySession::Impl {
   }
 };
 
-PtySession::PtySession(const std::string& binary, const std::vector<std::string>& args, const std::string& workdir)
+PtySession::PtySession(const std::string& binary, const std::vector<std::string>& args, const std::string& workdir,
+                       Console console)
     : impl_(new Impl) {
+  const bool utf8 = console == Console::Utf8;
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kColumns;
@@ -176,7 +178,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
   ::tcgetattr(impl_->slave, &impl_->before);
 
   impl_->vt = vterm_new(kRows, kColumns);
-  vterm_set_utf8(impl_->vt, 1);
+  vterm_set_utf8(impl_->vt, utf8 ? 1 : 0);
   vterm_output_set_callback(impl_->vt, DropOutput, nullptr);
   impl_->screen = vterm_obtain_screen(impl_->vt);
   vterm_screen_reset(impl_->screen, 1);
@@ -196,8 +198,8 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
     ::dup2(impl_->slave, 2);
     if (::chdir(workdir.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("LANG", utf8 ? "C.UTF-8" : "C", 1);
+    ::setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }

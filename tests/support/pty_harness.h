@@ -10,9 +10,13 @@ namespace skarrow {
 // real terminal emulator (libvterm), so tests judge what a sysop would see.
 class PtySession {
  public:
-  // Starts `binary` with `args` in `workdir` (TERM=xterm, a UTF-8 locale).
+  // The sysop's terminal: UTF-8 (the usual today), or an 8-bit one that takes
+  // bytes 128-159 as C1 controls (an xterm in a Latin-1 locale).
+  enum class Console { Utf8, EightBit };
+  // Starts `binary` with `args` in `workdir` (TERM=xterm, a UTF-8 locale, or
+  // the C locale for an 8-bit console).
   PtySession(const std::string& binary, const std::vector<std::string>& args,
-             const std::string& workdir);
+             const std::string& workdir, Console console = Console::Utf8);
   ~PtySession();  // kills the program if it still runs
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -194,6 +194,9 @@ PosixPlatform::Console::Console() {
   // Only a terminal gets the glyphs; a log or pipe takes the bytes as they are.
   textMode.crlf = ScreenNeedsCrLf();
   textMode.utf8 = ::isatty(1) == 1 && LocaleIsUtf8();
+  // A terminal that is not UTF-8 takes bytes 128-159 as C1 controls, so no
+  // byte of a map, a name or the score table may reach it raw there.
+  textMode.c1Controls = ::isatty(1) == 1 && !textMode.utf8;
 }
 
 PosixPlatform::Console::~Console() {
@@ -260,7 +263,7 @@ void PosixPlatform::Console::ReleaseHeldText() {
   std::string text;
   text.swap(held);
   if (!screenLive || text.empty()) return;
-  if (textMode.crlf || textMode.utf8) text = LocalText(text, textMode);
+  if (textMode.Translates()) text = LocalText(text, textMode);
   WriteAll(text.data(), text.size(), screenLive);
 }
 
@@ -273,7 +276,7 @@ void PosixPlatform::WriteLocal(std::string_view bytes) {
     if (console_->held.size() > kHoldLimit) console_->ReleaseHeldText();
     return;
   }
-  if (!console_->textMode.crlf && !console_->textMode.utf8) {
+  if (!console_->textMode.Translates()) {
     WriteAll(bytes.data(), bytes.size(), console_->screenLive);
     return;
   }
