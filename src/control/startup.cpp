@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "control/exit.h"
 #include "door/drop_files.h"
+#include "terminal/inert_text.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -198,7 +199,7 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   for (const ModeEntry& entry : kModes) {
     if (SameWordAnyCase(args[0], entry.word)) mode = &entry;
   }
-  if (mode == nullptr) ShowUsage(door, Format("Invalid door mode \"%s\".", args[0].c_str()));
+  if (mode == nullptr) ShowUsage(door, Format("Invalid door mode \"%s\".", InertText(args[0]).c_str()));
   door.caller.doorMode = mode->code;
 
   door.link.useFossil = true;

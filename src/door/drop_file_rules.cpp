@@ -2,6 +2,7 @@
 
 #include "control/door.h"
 #include "control/exit.h"
+#include "terminal/inert_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -42,13 +43,10 @@ std::string_view TextLine(std::string_view line) {
 }
 
 std::string CallerName(std::string_view text) {
-  std::string name(text.substr(0, kNameLimit));
-  // Escape sequences or line ends in a name would reach both screens and the
-  // score file; a blank keeps the name's length and the letters around it.
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  }
-  return name;
+  // The name is made inert here, once, where it enters the program: from the
+  // record it goes onto both screens (the status bar, @N in boxes), into the
+  // shared score file and from there to every later caller who sees the table.
+  return InertText(text.substr(0, kNameLimit));
 }
 
 std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat) {

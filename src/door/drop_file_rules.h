@@ -24,8 +24,8 @@ uint16_t NumberLine(std::string_view text);
 uint8_t PortLine(std::string_view line);
 // `line` without its final line feed.
 std::string_view TextLine(std::string_view line);
-// A caller's name as the program keeps it: every byte below 32 becomes a
-// blank, and the text is cut to kNameLimit characters.
+// A caller's name as the program keeps it: cut to kNameLimit characters and
+// made inert (InertText): control bytes become blanks, CP437 letters stay.
 std::string CallerName(std::string_view text);
 
 // Opens door.caller.dropPath + `name` for reading, sharing it with everyone.

@@ -27,7 +27,7 @@ enum class CallerCheck {
 // the rules then act on those values: where a speed of 0 means a local
 // caller, so does a missing speed (a damaged file names no line to talk on);
 // a missing ANSI entry brings the ANSI question; a missing port is COM 0.
-// Names lose their control characters (each byte below 32 becomes a blank),
+// Names lose their control characters (each becomes a blank, see InertText),
 // since they go into the score file and onto both screens, and are cut to
 // kNameLimit characters.
 

@@ -5,6 +5,7 @@
 #include "control/startup.h"
 #include "door/drop_file_rules.h"
 #include "door/drop_files.h"
+#include "terminal/inert_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -148,8 +149,10 @@ CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args) {
   const std::string& port = args[args.size() - 3];
   const std::string& baud = args[args.size() - 2];
   const std::string& minutes = args[args.size() - 1];
-  SendLocal(door, Format("Name:%s  COM:%s  Baud:%s  Time:%s\n", name.c_str(), port.c_str(), baud.c_str(),
-                         minutes.c_str()));
+  // The BBS puts the caller's own name into these arguments; they are shown
+  // as typed, but inert, so the name cannot drive the sysop's screen.
+  SendLocal(door, Format("Name:%s  COM:%s  Baud:%s  Time:%s\n", InertText(name).c_str(), InertText(port).c_str(),
+                         InertText(baud).c_str(), InertText(minutes).c_str()));
   CallerInfo& caller = door.caller;
   caller.minutesLeft = static_cast<int16_t>(NumberLine(minutes));
   caller.baud = NumberLine(baud);

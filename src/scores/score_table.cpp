@@ -4,6 +4,7 @@
 #include "control/door.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
+#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 
@@ -26,12 +27,16 @@ bool ShowEntry(Door& door, TextReader& reader, int position, int row) {
     return false;
   }
   const unsigned score = entry.score;
+  // The file is shared and outlives this program's rules: an entry written by
+  // an older copy or by hand may hold any byte, and every later caller sees
+  // the table. The text is made inert as it is shown; the file keeps it.
+  const std::string text = InertText(entry.text);
   if (position <= 5) {
     const bool best = position == 1;
     SendBoth(door, Format("\x1b[%d;6f  |  %s%2d] %5u by %-46s%s |  ", row, best ? "\x1b[1m" : "", position, score,
-                          entry.text.c_str(), best ? "\x1b[0m" : ""));
+                          text.c_str(), best ? "\x1b[0m" : ""));
   } else {
-    SendBoth(door, Format("\x1b[%d;6f  |  %2d] %5u by %-46s |  ", row, position, score, entry.text.c_str()));
+    SendBoth(door, Format("\x1b[%d;6f  |  %2d] %5u by %-46s |  ", row, position, score, text.c_str()));
   }
   return true;
 }

@@ -204,7 +204,7 @@ TEST(CommandLineReader, TheLastFourArguments) {
        {"Jo", 0, 0, 30, CallerCheck::None}},
       {{"cmdline", "/N3", "/B", "Jo Bloggs", "1", "38400", "45"}, "Name:Jo Bloggs  COM:1  Baud:38400  Time:45\n",
        {"Jo Bloggs", 1, 38400, 45, CallerCheck::None}},
-      {{"CMDLINE", "Jo\x1b[H", "1", "2400", "x"}, "Name:Jo\x1b[H  COM:1  Baud:2400  Time:x\n",
+      {{"CMDLINE", "Jo\x1b[H", "1", "2400", "x"}, "Name:Jo [H  COM:1  Baud:2400  Time:x\n",
        {"Jo [H", 1, 2400, 0, CallerCheck::None}},
       // Read like number lines: blanks and a sign pass, the port keeps its low
       // 8 bits, so 256 is port 0 and makes the caller local.
