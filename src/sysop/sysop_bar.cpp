@@ -139,7 +139,9 @@ void SysopChat(Door& door) {
     }
     if (RemoteByteWaiting(door)) {
       active = true;
-      SendCharBoth(door, link_receive(door));
+      // The caller's ESC is echoed like any other byte, but only the caller's
+      // own terminal acts on it: the sysop sees the caller's controls as text.
+      SendCallerCharBoth(door, link_receive(door));
       // Every byte from the caller counts as the caller's input, so a long
       // chat is not followed by the inactivity exit.
       door.time.lastInputTime = door.platform.Now();

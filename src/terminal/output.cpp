@@ -49,6 +49,17 @@ void SendCharBoth(Door& door, uint8_t character) {
   if (door.caller.comPort != 0) link_send(door, character);
 }
 
+void SendCallerCharBoth(Door& door, uint8_t character) {
+  const bool control = (character < 32 && character != 8 && character != 10 && character != 13) || character == 127;
+  if (!control) {
+    SendCharBoth(door, character);
+    return;
+  }
+  const char caret[2] = {'^', static_cast<char>(character == 127 ? '?' : character + '@')};
+  door.platform.WriteLocal(std::string_view(caret, 2));
+  if (door.caller.comPort != 0) link_send(door, character);
+}
+
 void SendLocal(Door& door, std::string_view text) { door.platform.WriteLocal(text); }
 
 std::string Format(const char* format, ...) {

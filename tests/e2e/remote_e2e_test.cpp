@@ -164,6 +164,29 @@ TEST_F(RemoteE2e, SysopChatsWithTheCallerBothWays) {
   HangUpEndsTheDoor(caller, sysop);
 }
 
+TEST_F(RemoteE2e, TheCallersControlsInTheChatDoNotActOnTheSysopsTerminal) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  sysop.Send("\x1bOS");  // F4
+  ASSERT_TRUE(caller.WaitForText("Chat mode engaged.")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("Chat mode engaged.")) << sysop.ScreenText();
+
+  // A window title and a write to the sysop's clipboard.
+  caller.Send("\x1b]0;owned\a\x1b]52;c;b3duZWQ=\aok");
+  ASSERT_TRUE(sysop.WaitForText("^[]0;owned^G^[]52;c;b3duZWQ=^Gok")) << sysop.ScreenText();
+  EXPECT_EQ(sysop.Output().find("\x1b]"), std::string::npos);
+  EXPECT_EQ(sysop.Output().find('\a'), std::string::npos);
+  // The caller's own screen gets its bytes back as they were typed.
+  ASSERT_TRUE(caller.WaitForText("ok")) << caller.ScreenText();
+  EXPECT_NE(caller.Output().find("\x1b]0;owned\a\x1b]52;c;b3duZWQ=\aok"), std::string::npos);
+
+  sysop.Send("\x1b");
+  ASSERT_TRUE(sysop.WaitForText("REMOTE TITLE")) << sysop.ScreenText();
+  HangUpEndsTheDoor(caller, sysop);
+}
+
 TEST_F(RemoteE2e, TelnetCallerOnAnInheritedSocketPlays) {
   CallerTerminal caller(CallerTerminal::Kind::Telnet);
   PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());

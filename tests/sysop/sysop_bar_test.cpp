@@ -191,6 +191,25 @@ TEST_F(SysopBar, ChatEchoesBothSidesUntilTheSysopsEscape) {
   EXPECT_NE(fake.remote.find("\x1b[11;11f@"), std::string::npos);
 }
 
+TEST_F(SysopBar, TheCallersControlsInTheChatActOnlyOnTheCallersScreen) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  door.caller.lineFeeds = true;
+  fake.FeedFunctionKey(4);
+  // A window title, a write to the clipboard, DEL, TAB and ^A, CP437 and a
+  // UTF-8-encoded CSI, then the editing keys.
+  const std::string typed = "\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\x7f\t\x01ok\xc2\x9b\x81\b\r";
+  fake.FeedRemote(typed);
+  fake.FeedKeysAt(fake.Seconds() + 1, "\x1b");
+  EXPECT_EQ(ReadKey(door), 0);
+  const std::string banner = "The Sysop is here! Chat mode engaged.";
+  EXPECT_NE(fake.local.find(banner + "\n^[]0;owned^G^[]52;c;b3duZWQ=^G^?^I^Aok\xc2\x9b\x81\b \b\n\x1b[2J"),
+            std::string::npos)
+      << fake.local;
+  EXPECT_NE(fake.remote.find(banner + "\r\n\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\x7f\t\x01ok\xc2\x9b\x81\b \b\r\n\x1b[2J"),
+            std::string::npos);
+}
+
 TEST_F(SysopBar, ChatEndsWhenTheCarrierDrops) {
   door.caller.comPort = 1;
   door.caller.doorMode = kDoorSys;
