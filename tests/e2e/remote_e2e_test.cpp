@@ -93,6 +93,15 @@ class RemoteE2e : public ::testing::Test {
     EXPECT_GT(HeadRow(caller), 3) << "the caller's key steers\n" << caller.ScreenText();
   }
 
+  // Both sides reach the title, then the sysop's F4 opens the chat.
+  static void OpenChat(CallerTerminal& caller, PtySession& sysop) {
+    ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+    ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+    sysop.Send("\x1bOS");  // F4
+    ASSERT_TRUE(caller.WaitForText("The Sysop is here! Chat mode engaged.")) << caller.ScreenText();
+    ASSERT_TRUE(sysop.WaitForText("** Press ESCape to end Chat mode.")) << sysop.ScreenText();
+  }
+
   // The caller hangs up; the door says goodbye on the sysop's screen and
   // ends with exit code 0 within a couple of seconds.
   template <typename Line>
@@ -135,12 +144,7 @@ TEST_F(RemoteE2e, SerialCallerSeesTheTitleAndSteersTheGame) {
 TEST_F(RemoteE2e, SysopChatsWithTheCallerBothWays) {
   CallerTerminal caller(CallerTerminal::Kind::Pty);
   PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
-  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
-  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
-
-  sysop.Send("\x1bOS");  // F4
-  ASSERT_TRUE(caller.WaitForText("The Sysop is here! Chat mode engaged.")) << caller.ScreenText();
-  ASSERT_TRUE(sysop.WaitForText("** Press ESCape to end Chat mode.")) << sysop.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(OpenChat(caller, sysop));
   EXPECT_EQ(caller.ScreenText().find("Press ESCape"), std::string::npos) << "the chat banner is the sysop's alone";
   EXPECT_EQ(caller.ScreenText().find("REMOTE TITLE"), std::string::npos);
 
@@ -167,11 +171,7 @@ TEST_F(RemoteE2e, SysopChatsWithTheCallerBothWays) {
 TEST_F(RemoteE2e, TheCallersControlsInTheChatDoNotActOnTheSysopsTerminal) {
   CallerTerminal caller(CallerTerminal::Kind::Pty);
   PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
-  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
-  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
-  sysop.Send("\x1bOS");  // F4
-  ASSERT_TRUE(caller.WaitForText("Chat mode engaged.")) << caller.ScreenText();
-  ASSERT_TRUE(sysop.WaitForText("Chat mode engaged.")) << sysop.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(OpenChat(caller, sysop));
 
   // A window title and a write to the sysop's clipboard.
   caller.Send("\x1b]0;owned\a\x1b]52;c;b3duZWQ=\aok");
