@@ -35,8 +35,8 @@ struct Door {
   TimeState time;
   uint8_t sysopBarPage = 0;
   // While the sysop types a message for the caller the COM port reads 0; the
-  // real port waits here (0 otherwise), so an exit in that time still reaches
-  // the caller's line.
+  // caller's real port waits here (0 otherwise, also in nested entries), so
+  // an exit in that time still reaches the caller's line.
   uint8_t portDuringMessage = 0;
   // The 1-based line of the map file being handled while LoadMap runs, so a
   // checker can tie each message to its line.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "control/door.h"
+#include "sysop/sysop_bar.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "world/items.h"
@@ -13,10 +14,7 @@ void ExitDoor(Door& door) {
   // The planes live in the door itself and go with it.
   ReleaseRoomRecords(door);
   // Leaving while the sysop typed a message: the caller's line is still there.
-  if (door.portDuringMessage != 0) {
-    door.caller.comPort = door.portDuringMessage;
-    door.portDuringMessage = 0;
-  }
+  GiveBackCallersPort(door);
   const bool remote = door.caller.comPort != 0;
   if (remote && door.link.watchdog && door.link.useFossil) {
     link_watchdog(door, false);

@@ -17,6 +17,8 @@ constexpr uint8_t kFirstFunctionKey = 59;  // F1
 constexpr uint8_t kLastFunctionKey = 64;   // F6
 
 [[noreturn]] void CarrierLost(Door& door) {
+  // A hang-up during a message entry names the caller's real port.
+  GiveBackCallersPort(door);
   SendBoth(door, "\x1b[2J");
   SendLocal(door, Format("** Carrier lost on COM%d **\n", door.caller.comPort));
   ExitDoor(door);

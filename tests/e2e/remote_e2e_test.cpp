@@ -187,6 +187,27 @@ TEST_F(RemoteE2e, TheCallersControlsInTheChatDoNotActOnTheSysopsTerminal) {
   HangUpEndsTheDoor(caller, sysop);
 }
 
+TEST_F(RemoteE2e, ASecondMessageEntryInsideTheFirstGivesTheCallerBack) {
+  CallerTerminal caller(CallerTerminal::Kind::Telnet);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+  caller.CloseDoorEnd();
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  sysop.Send("\x1b[15~");  // F5
+  ASSERT_TRUE(caller.WaitForText("Please wait.")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("Enter a one-line message")) << sysop.ScreenText();
+  sysop.Send("\x1b[15~");  // F5 again, inside the entry
+  sysop.Pump(200);
+  for (int n = 0; n < 2; ++n) {
+    sysop.Send("\x1b");
+    sysop.Pump(300);
+  }
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  // The caller's line is the door's again: its key starts the game.
+  PlayAndSteer(caller);
+  HangUpEndsTheDoor(caller, sysop);
+}
+
 TEST_F(RemoteE2e, TelnetCallerOnAnInheritedSocketPlays) {
   CallerTerminal caller(CallerTerminal::Kind::Telnet);
   PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());

@@ -245,5 +245,71 @@ TEST_F(SysopBar, LeavingDuringTheMessageEntryStillReleasesTheCallersLine) {
   EXPECT_EQ(functions, "14 08 05 ");
 }
 
+TEST_F(SysopBar, AMessageEntryOpenedInsideAnotherGivesTheCallerBack) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  PutDisplay(door, '#', 40, 12);
+  Redraw(door);
+  fake.FeedFunctionKey(5);
+  fake.FeedFunctionKey(5);  // F5 again while the sysop types
+  fake.FeedKeys("\x1b\x1b");
+  fake.remote.clear();
+  EXPECT_EQ(ReadKey(door), 0);
+  ASSERT_EQ(door.caller.comPort, 1);
+  // The outer entry's repaint reaches the caller; so do the caller's next key
+  // and everything sent afterwards.
+  EXPECT_NE(fake.remote.find("#"), std::string::npos);
+  fake.remote.clear();
+  fake.FeedRemote("?");
+  EXPECT_EQ(ReadKey(door), '?');
+  SendBoth(door, "x");
+  EXPECT_EQ(fake.remote, "x");
+}
+
+// A platform whose caller hangs up as soon as the scripted keys have run out.
+struct HangsUpWhenKeysRunOut : FakePlatform {
+  bool armed = false;
+  bool HangupPending() override { return hangup || (armed && keys.empty()); }
+};
+
+TEST(SysopMessage, LeavingFromAnInnerEntryStillReleasesTheCallersLine) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakePlatform&, Door&);
+    const char* localShows;
+  };
+  const Case cases[] = {
+      {"F6", [](FakePlatform& f, Door&) { f.FeedFunctionKey(6); }, "|Time limit exceeded. Returning to the BBS.|"},
+      {"time limit", [](FakePlatform&, Door& d) { d.caller.minutesLeft = 1; },
+       "|Time limit exceeded. Returning to the BBS.|"},
+      {"hang-up", nullptr, "** Carrier lost on COM1 **"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HangsUpWhenKeysRunOut fake;
+    fake.armed = c.arrange == nullptr;
+    Door door{fake};
+    StartClock(door);
+    door.caller.comPort = 1;
+    door.caller.doorMode = kDoorSys;
+    door.link.watchdog = true;
+    fake.FeedFunctionKey(5);
+    fake.FeedKeys("hi");
+    fake.FeedFunctionKey(5);
+    fake.FeedKeys("yo");
+    if (c.arrange != nullptr) c.arrange(fake, door);
+    auto exit = RunToExit([&] { ReadKey(door); });
+    ASSERT_TRUE(exit);
+    EXPECT_NE(fake.local.find(c.localShows), std::string::npos);
+    EXPECT_EQ(door.caller.comPort, 1);
+    EXPECT_NE(fake.remote.find("Returning you to the BBS..."), std::string::npos);
+    std::string functions;
+    for (const auto& call : fake.int14Calls) {
+      if (call.function != kInt14Send && call.function != kInt14Status) functions += Format("%02x ", call.function);
+    }
+    EXPECT_EQ(functions, "14 08 05 ");
+  }
+}
+
 }  // namespace
 }  // namespace skarrow
