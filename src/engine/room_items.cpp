@@ -162,12 +162,10 @@ void PutWallSign(Door& door, uint8_t character, int x, int y) {
   const uint8_t shown = DisplayAt(door, x, y);
   // The cell must also hold one of the 'pede's segments: a wall or door drawn
   // with "o" or "@" only looks like it, and cutting there would take the whole
-  // 'pede from wherever it is in the room.
+  // 'pede from wherever it is in the room. A space cuts nothing and simply
+  // blanks the cell, a segment's too, as a bomb's blast does.
   const bool onPede = (shown == '@' || shown == 'o') && IsPlayerSegment(door, x, y);
-  if (onPede) {
-    // A wall that opens under the 'pede leaves the 'pede drawn: blanking one
-    // of its live cells would leave a hole its own head could pass through.
-    if (character == ' ') return;
+  if (onPede && character != ' ') {
     if (CutPlayerPede(door, x, y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
   }
   PutDisplay(door, character, x, y);

@@ -345,18 +345,19 @@ TEST_F(RoomItemsTest, PlayingAnswerAfterAnEatenOneKeepsTheRoomEaten) {
   EXPECT_EQ(door.game.roomEnd, RoomEnd::Eaten);
 }
 
-TEST_F(RoomItemsTest, WallSignPutsItsCharacterOverAnythingButThePedeForASpace) {
+TEST_F(RoomItemsTest, WallSignPutsItsCharacterOverAnythingAndASpaceSimplyBlanks) {
   PutDisplay(door, '^', 3, 3);
   PutWallSign(door, '#', 3, 3);
   EXPECT_EQ(Shown(3, 3), '#');
   PutWallSign(door, ' ', 3, 3);
   EXPECT_EQ(Shown(3, 3), ' ');
-  // Opening under the 'pede leaves it drawn and whole.
+  // Opening under the 'pede blanks its cells and cuts nothing.
   PlacePede({{20, 9}, {21, 9}, {22, 9}});
   PutWallSign(door, ' ', 21, 9);
   PutWallSign(door, ' ', 22, 9);
-  EXPECT_EQ(Shown(21, 9), 'o');
-  EXPECT_EQ(Shown(22, 9), '@');
+  EXPECT_EQ(Shown(20, 9), 'o');
+  EXPECT_EQ(Shown(21, 9), ' ');
+  EXPECT_EQ(Shown(22, 9), ' ');
   EXPECT_EQ(door.player.tail, 48);
   EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
 }

@@ -304,6 +304,34 @@ TEST_F(TickTest, DoorsThenEventsThenWallsThenMonsters) {
   EXPECT_EQ(DisplayAt(door, 20, 10), ' ');
 }
 
+TEST_F(TickTest, AWallOpeningUnderThePedeBlanksItsCellAndTheHeadMayCrossIt) {
+  // A wall shown as "%", which the 'pede crawls over, opens to a space while
+  // a body segment lies on it. The 'pede, curled back on itself: tail (15, 6)
+  // along row 6 to (10, 6), then (10, 5) and the head at (11, 5), moving right.
+  WallRecord& wall = door.items.walls[0];
+  wall.sign = {'%', ' '};
+  wall.threshold = {0, 65535};
+  wall.countdown = 0;
+  PutMap(door, 'a', 12, 6);
+  PlayerPede& p = door.player;
+  const CellPos cells[] = {{15, 6}, {14, 6}, {13, 6}, {12, 6}, {11, 6}, {10, 6}, {10, 5}, {11, 5}};
+  p.tail = 43;
+  for (int i = 0; i < 8; ++i) {
+    p.segments[static_cast<std::size_t>(43 + i)] = cells[i];
+    PutDisplay(door, i == 7 ? '@' : 'o', cells[i].x, cells[i].y);
+  }
+  p.direction = 6;
+  Tick();
+  EXPECT_EQ(DisplayAt(door, 12, 6), ' ') << "the space blanks the segment's cell";
+  EXPECT_EQ(Length(), 8) << "an opening wall cuts nothing";
+  // The head turns down into the blank cell and goes on.
+  FeedKeys("2");
+  Tick();
+  EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
+  EXPECT_EQ(Head(), (CellPos{12, 6}));
+  EXPECT_EQ(DisplayAt(door, 12, 6), '@');
+}
+
 TEST_F(TickTest, AfterATickTheScreensShowTheDisplayPlane) {
   LayPede(10, 5, 6, 4);
   door.foodBomb.food[0] = {30, 10, 5};
