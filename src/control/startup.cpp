@@ -6,6 +6,7 @@
 #include "control/door.h"
 #include "platform/ascii.h"
 #include "control/exit.h"
+#include "door/drop_file_rules.h"
 #include "door/drop_files.h"
 #include "terminal/inert_text.h"
 #include "terminal/input.h"
@@ -64,15 +65,9 @@ constexpr const char* kUsageLines[] = {
     "See documentation file SKARROW.DOC for full explanation\n",
 };
 
-// Decimal digits up to the first non-digit, kept in 16 bits as the node is.
-int16_t NodeNumber(const std::string& text) {
-  uint16_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
-  }
-  return static_cast<int16_t>(value);
-}
+// The number after an option letter, as the node keeps it: an optional sign
+// and decimal digits, in 16 bits (/N-2 is node -2, /N70000 node 4464).
+int16_t OptionNumber(const std::string& text) { return static_cast<int16_t>(NumberLine(text)); }
 
 void TakeOption(Door& door, const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '/') return;
@@ -95,12 +90,12 @@ void TakeOption(Door& door, const std::string& arg) {
       door.link.lockedBaud = true;
       break;
     case 'N':
-      door.caller.node = NodeNumber(value);
+      door.caller.node = OptionNumber(value);
       break;
     case 'H':
       // A socket or tty that the BBS left open for the door (/H%H, /H%0).
       door.link.line.kind = LineKind::InheritedDescriptor;
-      door.link.line.descriptor = NodeNumber(value);
+      door.link.line.descriptor = OptionNumber(value);
       break;
     case 'T':
       // A serial device with the caller's modem on it.

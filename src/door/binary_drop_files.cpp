@@ -61,9 +61,9 @@ std::string_view UpToZero(std::string_view text) { return text.substr(0, text.fi
 }  // namespace
 
 std::string LastusFileName(const std::string& dropPath, int node) {
-  // The node is kept in 16 bits, so a negative one comes from a number above
-  // 32767 on the command line; read back as unsigned it names the file that
-  // number asked for (/N40000 gives LASTUS9c40.DAT).
+  // The node is kept in 16 bits and read back here as unsigned: a number above
+  // 32767 on the command line names the file it asked for (/N40000 gives
+  // LASTUS9c40.DAT), and a negative node its 16-bit pattern (/N-2, LASTUSfffe.DAT).
   const unsigned number = static_cast<uint16_t>(node);
   return Format("%sLASTUS%s%x.DAT", dropPath.c_str(), number < 16 ? "0" : "", number);
 }

@@ -160,6 +160,9 @@ TEST_F(StartupTest, OptionsActInTheirOrder) {
       {{"LOCAL", "/Nx5"}, true, false, 0, ".\\"},
       {{"LOCAL", "/N70000"}, true, false, 4464, ".\\"},
       {{"LOCAL", "/N40000"}, true, false, -25536, ".\\"},
+      {{"LOCAL", "/N-2"}, true, false, -2, ".\\"},
+      {{"LOCAL", "/N+4"}, true, false, 4, ".\\"},
+      {{"LOCAL", "/N-"}, true, false, 0, ".\\"},
       {{"LOCAL", "/N2", "/N7"}, true, false, 7, ".\\"},
       {{"LOCAL", "/PC:\\BBS"}, true, false, 0, "C:\\BBS\\"},
       {{"LOCAL", "/pC:\\BBS\\"}, true, false, 0, "C:\\BBS\\"},
@@ -181,6 +184,20 @@ TEST_F(StartupTest, OptionsActInTheirOrder) {
     EXPECT_EQ(d.caller.dropPath, c.dropPath);
     EXPECT_FALSE(d.caller.diagnostics);
     EXPECT_TRUE(f.int14Calls.empty());
+  }
+}
+
+TEST_F(StartupTest, LineDescriptorsAreReadLikeTheNode) {
+  // A sign is part of the number: /H-1 names no descriptor at all, never the
+  // standard input that a dropped sign would leave.
+  const std::pair<const char*, int> cases[] = {{"/H5", 5}, {"/H-1", -1}, {"/h12x", 12}};
+  for (const auto& [option, descriptor] : cases) {
+    SCOPED_TRACE(option);
+    FakePlatform f;
+    Door d{f};
+    EXPECT_FALSE(RunToExit([&] { Startup(d, {"LOCAL", option}); }).has_value());
+    EXPECT_EQ(d.link.line.kind, LineKind::InheritedDescriptor);
+    EXPECT_EQ(d.link.line.descriptor, descriptor);
   }
 }
 
@@ -253,10 +270,13 @@ TEST_F(StartupTest, EveryModeReadsItsOwnDropFile) {
       {{"STANDARD", "/N0"}, "Using Standard mode\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
       {{"STANDARD", "/N3"}, "Using Standard mode on node 3.\n" + kStandardError + "\".\\DORINFO3.DEF\"\n"},
       {{"STANDARD", "/N40000"}, "Using Standard mode on node -25536.\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
+      {{"STANDARD", "/N-2"}, "Using Standard mode on node -2.\n" + kStandardError + "\".\\DORINFO1.DEF\"\n"},
       {{"GENERIC"}, "Using Generic mode\n\aError reading Generic door file \".\\GENDOR0.TXT\"\n"},
       {{"GENERIC", "/N2"}, "Using Generic mode on node 2.\n\aError reading Generic door file \".\\GENDOR2.TXT\"\n"},
+      {{"GENERIC", "/N-2"}, "Using Generic mode on node -2.\n\aError reading Generic door file \".\\GENDOR-2.TXT\"\n"},
       {{"OPUS"}, "Using Opus mode\n\aError reading Opus door file \".\\LASTUS00.DAT\"\n"},
       {{"OPUS", "/N31"}, "Using Opus mode on node 31.\n\aError reading Opus door file \".\\LASTUS1f.DAT\"\n"},
+      {{"OPUS", "/N-2"}, "Using Opus mode on node -2.\n\aError reading Opus door file \".\\LASTUSfffe.DAT\"\n"},
       {{"OPUS", "/D", "/N5"},
        "** Diagnostic reports ON **\nUsing Opus mode on node 5.\nReading drop file \".\\LASTUS05.DAT\" for node #5\n"
        "\aError reading Opus door file \".\\LASTUS05.DAT\"\n"},
