@@ -211,8 +211,9 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   const CallerCheck check = ReadCallerData(door, args);
 
   if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
-  // The ANSI question and the carrier test talk to the caller, so they wait
-  // until the caller's line is chosen; the link is opened after them.
+  // The ANSI question and the carrier test talk to the caller, and the OPUS
+  // key wait must read the sysop's keyboard, not a caller on standard input,
+  // so they wait until the caller's line is chosen; the link is opened after them.
   RunCallerCheck(door, check);
   if (door.link.useFossil && door.caller.comPort != 0 && !link_open(door)) door.link.useFossil = false;
   SendRemote(door, "\x1b[2J");

@@ -11,8 +11,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr int32_t kDiagnosticKeyWaitSeconds = 60;
-
 constexpr std::size_t kLastusBlock = 1083;
 constexpr std::size_t kLastusSpeed = 1024;
 constexpr std::size_t kLastusPort = 1026;
@@ -90,22 +88,9 @@ CallerCheck ReadLastus(Door& door, int node) {
   caller.name = CallerName(UpToZero(block.Text(0, kNameLimit)));
   if (caller.diagnostics) SendLocal(door, Format("User's name is \"%s\"\n", caller.name.c_str()));
   caller.lineFeeds = true;
-
-  if (caller.diagnostics) {
-    SendLocal(door, "Press a key to continue..\n");
-    Platform& platform = door.platform;
-    // The sysop's own keyboard, read directly; a hang-up signal ends the wait,
-    // and so does a minute without a key, so a door started with /D on a node
-    // without a keyboard (standard input not a terminal) does not wait for ever.
-    const int32_t start = platform.Now();
-    auto waited = [&] {
-      const int32_t elapsed = platform.Now() - start;
-      return elapsed < 0 || elapsed >= kDiagnosticKeyWaitSeconds;
-    };
-    while (!platform.LocalKeyWaiting() && !platform.HangupPending() && !waited()) platform.IdleWait();
-    if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
-  }
-  return CallerCheck::None;
+  // The key wait comes after the caller's line is chosen, so that it reads
+  // the sysop's keyboard and its prompt stays on the sysop's screen.
+  return caller.diagnostics ? CallerCheck::DiagnosticKey : CallerCheck::None;
 }
 
 CallerCheck ReadPcboardSys(Door& door) {

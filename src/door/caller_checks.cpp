@@ -9,6 +9,7 @@ namespace skarrow {
 namespace {
 
 constexpr int kCountdownStart = 11;
+constexpr int32_t kDiagnosticKeyWaitSeconds = 60;
 
 }  // namespace
 
@@ -22,6 +23,9 @@ void RunCallerCheck(Door& door, CallerCheck check) {
     case CallerCheck::CarrierTest:
       CarrierTest(door);
       break;
+    case CallerCheck::DiagnosticKey:
+      AwaitDiagnosticKey(door);
+      break;
   }
 }
 
@@ -31,6 +35,18 @@ void AskAnsiQuestion(Door& door) {
   SendBoth(door, "If it cannot, you should return to the BBS at this point.\n");
   SendBoth(door, "\nDo you wish to leave Skarrowpit and return to the BBS (Y/N)? ");
   if (AskYesNo(door)) ExitDoor(door);
+}
+
+void AwaitDiagnosticKey(Door& door) {
+  SendLocal(door, "Press a key to continue..\n");
+  Platform& platform = door.platform;
+  const int32_t start = platform.Now();
+  auto waited = [&] {
+    const int32_t elapsed = platform.Now() - start;
+    return elapsed < 0 || elapsed >= kDiagnosticKeyWaitSeconds;
+  };
+  while (!platform.LocalKeyWaiting() && !platform.HangupPending() && !waited()) platform.IdleWait();
+  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
 }
 
 void CarrierTest(Door& door) {

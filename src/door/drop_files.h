@@ -7,13 +7,15 @@ namespace skarrow {
 
 struct Door;
 
-// What a reader leaves for start-up to do with the caller once the caller's
-// line has been chosen: both checks already talk to the caller, so they run
-// after Platform::ChooseLine and before the link is opened.
+// What a reader leaves for start-up to do once the caller's line has been
+// chosen: the checks talk to the caller, or wait for the sysop's keyboard, so
+// they run after Platform::ChooseLine (which tells the two apart when the
+// caller is on standard input/output) and before the link is opened.
 enum class CallerCheck {
   None,
-  AnsiQuestion,  // the drop file says the caller has no ANSI graphics
-  CarrierTest,   // GENERIC: the missing-carrier countdown, when remote
+  AnsiQuestion,   // the drop file says the caller has no ANSI graphics
+  CarrierTest,    // GENERIC: the missing-carrier countdown, when remote
+  DiagnosticKey,  // OPUS with /D: "Press a key to continue.." for the sysop
 };
 
 // The drop-file readers. Each opens its file under door.caller.dropPath (the
@@ -45,7 +47,8 @@ CallerCheck ReadGendor(Door& door, int node);
 // door mode it shows the usage screen and does not return.
 CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args);
 // OPUS: "LASTUS<hex node>.DAT", binary. With door.caller.diagnostics it
-// reports what it read on the local screen and waits for a local key.
+// reports what it read on the local screen and leaves the wait for a local
+// key (CallerCheck::DiagnosticKey).
 CallerCheck ReadLastus(Door& door, int node);
 // PCBOARD: "PCBOARD.SYS", binary.
 CallerCheck ReadPcboardSys(Door& door);
@@ -53,8 +56,13 @@ CallerCheck ReadPcboardSys(Door& door);
 // The file name of the OPUS reader, path included: "LASTUS05.DAT" for node 5.
 std::string LastusFileName(const std::string& dropPath, int node);
 
-// Runs what a reader left to do: nothing, the ANSI question or the carrier test.
+// Runs what a reader left to do: nothing, the ANSI question, the carrier test
+// or the diagnostic key wait.
 void RunCallerCheck(Door& door, CallerCheck check);
+// "Press a key to continue.." on the local screen, then a wait for a local key,
+// read directly and thrown away. A hang-up signal ends the wait, and so does
+// a minute without a key (a node may have no keyboard at all).
+void AwaitDiagnosticKey(Door& door);
 // Tells the caller that the game needs ANSI and asks whether to leave. Yes ends
 // the program through the exit routine; no returns.
 void AskAnsiQuestion(Door& door);

@@ -364,6 +364,55 @@ TEST(StartupWithACaller, TheAnsiQuestionComesOnTheChosenLineBeforeTheLinkIsOpene
   EXPECT_EQ(d.caller.minutesLeft, 45);
 }
 
+// A caller on standard input/output takes the console away, as the real
+// platform does: local text is dropped and the keys are the caller's.
+class StdioLinePlatform : public OrderedPlatform {
+ public:
+  void ChooseLine(const LineChoice& choice) override {
+    OrderedPlatform::ChooseLine(choice);
+    localAtChoice = local;
+    keysAtChoice = keys.size();
+    if (choice.kind == LineKind::StandardIo) consolePresent = false;
+  }
+  std::string localAtChoice;
+  std::size_t keysAtChoice = 0;
+};
+
+TEST(StartupWithACaller, TheOpusKeyWaitComesAfterTheLineIsChosen) {
+  std::string lastus(1083, '\0');
+  lastus.replace(0, 3, "Ann");
+  lastus[1024] = static_cast<char>(2400 & 0xFF);
+  lastus[1025] = static_cast<char>(2400 >> 8);
+  lastus[1030] = 45;
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+    bool keyTaken;
+  };
+  const Case cases[] = {
+      {"caller on standard input/output", {"OPUS", "/D"}, false},
+      {"caller on a serial device", {"OPUS", "/D", "/T/dev/ttyS0"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    StdioLinePlatform f;
+    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    f.AddFile("LASTUS00.DAT", lastus);
+    f.FeedKeys("k");
+    Door d{f};
+    const int32_t start = f.Seconds();
+    EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
+    ASSERT_EQ(f.lineChoices.size(), 1u);
+    // Nothing was waited for before the choice: the key was still there.
+    EXPECT_EQ(f.keysAtChoice, 1u);
+    EXPECT_EQ(f.localAtChoice.find("Press a key to continue.."), std::string::npos);
+    EXPECT_NE(f.localAtChoice.find("User's name is \"Ann\"\n"), std::string::npos);
+    EXPECT_EQ(f.keys.empty(), c.keyTaken);
+    // Without a keyboard the wait gives up after its minute.
+    EXPECT_EQ(f.Seconds() - start, c.keyTaken ? 0 : 60);
+  }
+}
+
 TEST(StartupWithACaller, YesAtTheAnsiQuestionLeavesBeforeTheLinkIsOpened) {
   FakePlatform f;
   f.AddFile("DOOR.SYS", DoorSysFile(""));

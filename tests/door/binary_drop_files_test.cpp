@@ -82,7 +82,7 @@ TEST(LastusReader, TheNodeInHexNamesTheFile) {
   ExpectCaller(bench, bench.Read([](Door& d) { return ReadLastus(d, 31); }), {"Bo", 1, 2400, 9, CallerCheck::None});
 }
 
-TEST(LastusReader, DiagnosticsReportEveryStepAndWaitForALocalKey) {
+TEST(LastusReader, DiagnosticsReportEveryStepAndLeaveTheKeyWaitForLater) {
   struct Case {
     const char* trace;
     std::string content;
@@ -93,50 +93,56 @@ TEST(LastusReader, DiagnosticsReportEveryStepAndWaitForALocalKey) {
        "Reading drop file \".\\LASTUS05.DAT\" for node #5\n"
        "Using COM2 at 2400 baud\n"
        "45 minutes left\n"
-       "User's name is \"Ann Lee\"\n"
-       "Press a key to continue..\n"},
+       "User's name is \"Ann Lee\"\n"},
       // The port message still names the file's port; the next line makes it local.
       {"speed 0", Lastus("Ann Lee", 0, 2, 45),
        "Reading drop file \".\\LASTUS05.DAT\" for node #5\n"
        "Using COM3 at 0 baud\n"
        "Baud rate is 0, assuming Local operation (COM0)\n"
        "45 minutes left\n"
-       "User's name is \"Ann Lee\"\n"
-       "Press a key to continue..\n"},
+       "User's name is \"Ann Lee\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     DropBench bench(kOpus);
     bench.door.caller.diagnostics = true;
     bench.fake.AddFile("LASTUS05.DAT", c.content);
-    const int32_t start = bench.fake.Seconds();
-    bench.fake.FeedKeysAt(start + 4, "k");
-    bench.fake.FeedKeysAt(start + 4, "n");
-    ASSERT_TRUE(bench.Read([](Door& d) { return ReadLastus(d, 5); }).has_value());
+    bench.fake.FeedKeys("k");
+    const auto check = bench.Read([](Door& d) { return ReadLastus(d, 5); });
+    ASSERT_TRUE(check.has_value());
+    EXPECT_EQ(*check, CallerCheck::DiagnosticKey);
     EXPECT_EQ(bench.fake.local, c.shown);
-    // It waited for the key without a sleep or a busy loop, and took that key only.
-    EXPECT_EQ(bench.fake.Seconds(), start + 4);
-    EXPECT_TRUE(bench.fake.sleeps.empty());
-    EXPECT_LE(bench.fake.idleWaits, 5);
-    ASSERT_EQ(bench.fake.keys.size(), 1u);
-    EXPECT_EQ(bench.fake.keys.front().code, 'n');
+    EXPECT_EQ(bench.fake.keys.size(), 1u) << "the reader itself waits for nothing";
   }
 }
 
-TEST(LastusReader, TheDiagnosticKeyWaitEndsOnAHangup) {
+TEST(DiagnosticKey, WaitsForALocalKeyAndTakesThatKeyOnly) {
   DropBench bench(kOpus);
-  bench.door.caller.diagnostics = true;
-  bench.fake.hangup = true;
-  bench.fake.AddFile("LASTUS00.DAT", Lastus("Ann", 2400, 0, 45));
-  EXPECT_TRUE(bench.Read([](Door& d) { return ReadLastus(d, 0); }).has_value());
+  const int32_t start = bench.fake.Seconds();
+  bench.fake.FeedKeysAt(start + 4, "k");
+  bench.fake.FeedKeysAt(start + 4, "n");
+  RunCallerCheck(bench.door, CallerCheck::DiagnosticKey);
+  EXPECT_EQ(bench.fake.local, "Press a key to continue..\n");
+  // It waited for the key without a sleep or a busy loop.
+  EXPECT_EQ(bench.fake.Seconds(), start + 4);
+  EXPECT_TRUE(bench.fake.sleeps.empty());
+  EXPECT_LE(bench.fake.idleWaits, 5);
+  ASSERT_EQ(bench.fake.keys.size(), 1u);
+  EXPECT_EQ(bench.fake.keys.front().code, 'n');
 }
 
-TEST(LastusReader, TheDiagnosticKeyWaitEndsAfterAMinuteWithoutAKeyboard) {
+TEST(DiagnosticKey, TheWaitEndsOnAHangup) {
   DropBench bench(kOpus);
-  bench.door.caller.diagnostics = true;
-  bench.fake.AddFile("LASTUS00.DAT", Lastus("Ann", 2400, 0, 45));
+  bench.fake.hangup = true;
   const int32_t start = bench.fake.Seconds();
-  EXPECT_TRUE(bench.Read([](Door& d) { return ReadLastus(d, 0); }).has_value());
+  RunCallerCheck(bench.door, CallerCheck::DiagnosticKey);
+  EXPECT_EQ(bench.fake.Seconds(), start);
+}
+
+TEST(DiagnosticKey, TheWaitEndsAfterAMinuteWithoutAKeyboard) {
+  DropBench bench(kOpus);
+  const int32_t start = bench.fake.Seconds();
+  RunCallerCheck(bench.door, CallerCheck::DiagnosticKey);
   EXPECT_EQ(bench.fake.Seconds(), start + 60);
   EXPECT_LE(bench.fake.idleWaits, 61);
 }

@@ -51,6 +51,27 @@ TEST_F(DropFileE2e, YesAtTheAnsiQuestionSendsTheCallerBack) {
   EXPECT_TRUE(s.TerminalRestored());
 }
 
+TEST_F(DropFileE2e, OpusDiagnosticsStayOffTheCallersScreen) {
+  // LASTUS00.DAT for "Ann Lee" on COM1 at 38400 baud with 45 minutes.
+  std::string block(1083, '\0');
+  block.replace(0, 7, "Ann Lee");
+  block[1024] = static_cast<char>(38400 & 0xFF);
+  block[1025] = static_cast<char>(38400 >> 8);
+  block[1030] = 45;
+  dir_.Write("LASTUS00.DAT", block);
+  PtySession s(SKARROW_BINARY, {"OPUS", "/D", "/P."}, dir_.path());
+  // The sysop's key wait has nobody to answer it on this line: the caller's
+  // keys are the game's, and its reports and prompt never reach the caller.
+  s.Pump(1000);
+  s.Send("x");
+  s.Pump(500);
+  EXPECT_EQ(s.Output().find("Press a key to continue"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.Output().find("User's name is"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.Output().find("press a key"), std::string::npos) << "the caller's key ended the sysop's wait";
+  s.HangUp();
+  EXPECT_EQ(s.WaitExit(5000), 0);
+}
+
 TEST_F(DropFileE2e, AMissingDropFileEndsWithItsMessage) {
   PtySession s(SKARROW_BINARY, {"PCBOARD", "/Pnowhere"}, dir_.path());
   ASSERT_TRUE(s.WaitForText("Error reading PCBoard door file \"nowhere\\PCBOARD.SYS\"")) << s.ScreenText();
