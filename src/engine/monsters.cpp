@@ -95,8 +95,11 @@ void StepMonster(Door& door, int number) {
   MonsterPede& m = *door.items.monsters[static_cast<std::size_t>(number)];
   KeepFirstInRange(m);
   // With MINLEN=0 a monster can be cut down to nothing and still hold its
-  // record; it has no cell to move from, so it simply stays out of play.
-  if (m.first > kMonsterHead) return;
+  // record, and a monster that a map declares but never places has no head
+  // cell at all; neither has a cell to move from, so it simply stays out of
+  // play (rather than crawl from (0, 0) and die there with its reward).
+  const MonsterSegment& start = m.body[kMonsterHead];
+  if (m.first > kMonsterHead || (start.x == 0 && start.y == 0)) return;
   if (door.game.CurrentRoomScore() < m.threshold || !ConditionHolds(door, m.check)) return;
 
   for (int i = m.first; i <= kMonsterHead; ++i) {

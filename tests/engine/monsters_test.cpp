@@ -12,6 +12,7 @@
 #include "engine/room_picture.h"
 #include "support/fake_platform.h"
 #include "world/items.h"
+#include "world/map_loader.h"
 #include "world/planes.h"
 
 namespace skarrow {
@@ -234,6 +235,35 @@ TEST_F(MonsterTest, StuckMonsterDiesWithItsRewardAndFlagChange) {
   // The box stands at column 40 - 11, row 10 - 1, its message on row 10.
   EXPECT_NE(fake.local.find("\x1b[11;30f|*SCRRREEECH* *CRUNCH*|"), std::string::npos);
   EXPECT_EQ(fake.sleeps, (std::vector<int>{2000}));
+}
+
+TEST_F(MonsterTest, AMonsterWithoutACellInTheLayoutNeverComesAlive) {
+  door.flagNames.names[0] = "A";
+  door.flagNames.count = 1;
+  fake.AddFile("MAP1.TXT",
+               "@MPEDE CHAR=w SCORE2=25 SETFLAGS1=A\n"
+               "#####\n"
+               "#   #\n"
+               "#####\n");
+  door.game.room = 1;
+  ASSERT_TRUE(LoadMap(door));
+  ASSERT_TRUE(Alive('w'));
+  fake.local.clear();
+  fake.sleeps.clear();
+  Steps(3);
+  // It neither moves nor dies: no box, no points, no flag change, and
+  // nothing drawn near the top-left corner.
+  EXPECT_EQ(fake.local.find("*SCRRREEECH*"), std::string::npos);
+  EXPECT_TRUE(fake.sleeps.empty());
+  EXPECT_EQ(door.game.score, 0);
+  EXPECT_EQ(door.game.CurrentRoomScore(), 0);
+  EXPECT_EQ(door.gameFlags, 0u);
+  for (int y = 0; y <= 2; ++y) {
+    for (int x = 0; x <= 2; ++x) {
+      EXPECT_NE(ShownAt(x, y), 'Q') << x << "," << y;
+      EXPECT_NE(ShownAt(x, y), 'q') << x << "," << y;
+    }
+  }
 }
 
 // The way is looked at before each of at most 100 turns: the cell that the

@@ -138,6 +138,8 @@ TEST_F(MapCheck, EachKindOfMistakeIsReportedWithItsLine) {
        "MAP1.TXT:7: warning: wall c has no @WALL line: its cells are plain floor", false},
       {"monster letter without @MPEDE line", kFirstHeader, FirstRoom().Put(30, 5, "x"),
        "MAP1.TXT:7: warning: monster x has no @MPEDE line: its cell is void", false},
+      {"@MPEDE line without a cell", std::string(kFirstHeader) + "@MPEDE CHAR=w SCORE2=25\n", FirstRoom(),
+       "MAP1.TXT:3: warning: monster w has no cell in the layout", false},
       {"RANDNAV=1", std::string(kFirstHeader) + "@MPEDE CHAR=v RANDNAV=1\n", FirstRoom().Put(30, 5, "v"),
        "MAP1.TXT:3: warning: monster v has RANDNAV=1", false},
       {"FREQ=1", "@START DIR=E FREQ=1\n@DOOR CHAR=1 DEST=0\n", FirstRoom(),
