@@ -46,9 +46,9 @@ TEST(LastusReader, FieldsAndTheirRules) {
     const char* trace;
     std::string content;
     CallerWant want;
-    std::string shown;
+    const char* shown;
   };
-  const std::string kLocalLine = "Baud rate is 0, assuming Local operation (COM0)\n";
+  constexpr const char* kLocalLine = "Baud rate is 0, assuming Local operation (COM0)\n";
   const Case cases[] = {
       {"port 0 is COM1", Lastus("Ann Lee", 2400, 0, 45), {"Ann Lee", 1, 2400, 45, CallerCheck::None}, ""},
       {"port 1 is COM2", Lastus("Ann Lee", 9600, 1, 45), {"Ann Lee", 2, 9600, 45, CallerCheck::None}, ""},

@@ -67,7 +67,7 @@ TEST(KeyDecoderTest, TerminalSequencesBecomePcKeys) {
       {"back-tab", "\x1b[Z", Ext(15)},
       {"private sequence", "\x1b[?1c", Ext(kScanUnknown)},
       {"unknown final", "\x1b[9x", Ext(kScanUnknown)},
-      {"keys run together", "a\x1b[Ab\x1bOPc", "a" + Ext(72) + "b" + Ext(59) + "c"},
+      {"keys run together", "a\x1b[Ab\x1bOPc", std::string("a") + Ext(72) + "b" + Ext(59) + "c"},
       {"Alt+key is ESC and the key", "\x1bx", "\x1bx"},
       {"Alt+DEL", "\x1b\x7f", "\x1b\b"},
       {"two ESCs then a sequence", "\x1b\x1b\x1b[B", "\x1b\x1b" + Ext(80)},

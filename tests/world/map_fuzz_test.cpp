@@ -30,8 +30,8 @@ const char* const kSeeds[] = {
     "@mpede char=z dir=ne len=9\n@trig char=t msg=0\n@wall char=j\n"
     "z                                                                              Z\n"
     "tttt jjjj 4444 S\n",
-    "@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT\n@BOGUS\n@DOOR CHAR=3 NONSENSE\n"
-    "0123456789abcdefghijklmnopqrstuvwxyz#+$S .\n",
+    ("@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT\n@BOGUS\n@DOOR CHAR=3 NONSENSE\n"
+     "0123456789abcdefghijklmnopqrstuvwxyz#+$S .\n"),
 };
 
 const char* const kGarbageOptions[] = {
