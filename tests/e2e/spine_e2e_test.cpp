@@ -78,6 +78,20 @@ TEST_F(SpineE2e, UsageScreenEndsAtOnceOnAKey) {
   EXPECT_TRUE(s.TerminalRestored());
 }
 
+TEST_F(SpineE2e, UsageScreenCountsDownOneNumberEachSecond) {
+  PtySession s(SKARROW_BINARY, {}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("just wait 30 seconds")) << s.ScreenText();
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* next : {"just wait 29 seconds", "just wait 28 seconds", "just wait 27 seconds"}) {
+    SCOPED_TRACE(next);
+    // Each number stays one second, none is skipped or held for two.
+    EXPECT_TRUE(s.WaitForText(next, 1300)) << s.ScreenText();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3300));
+  s.Send("k");
+  EXPECT_EQ(s.WaitExit(5000), 0);
+}
+
 TEST_F(SpineE2e, SigtermAtTheTitleLeavesThroughTheExitRoutine) {
   PtySession s(SKARROW_BINARY, {"local"}, dir_.path());
   ASSERT_TRUE(s.WaitForText("TITLE SCREEN OF THE PIT")) << s.ScreenText();

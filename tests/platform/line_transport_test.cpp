@@ -376,6 +376,24 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
   EXPECT_GT(MsSince(start), 500);
 }
 
+TEST(PosixClock, AWaitForTheNextSecondSeesIt) {
+  // A countdown waits for the next second and then reads the clock: the
+  // reading must show that second at once, or the countdown sleeps a whole
+  // second more and skips a number.
+  PosixPlatform platform;
+  AlignToSecond(300);
+  int32_t before = platform.Now();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const auto start = Clock::now();
+    platform.IdleWait();
+    const int32_t after = platform.Now();
+    EXPECT_EQ(after, before + 1);
+    EXPECT_LT(MsSince(start), 1100);
+    before = after;
+  }
+}
+
 TEST_F(LineTest, WatchdogEndsPausesOnACarrierLoss) {
   OpenSocketPair();
   Call(kInt14Watchdog, 1);

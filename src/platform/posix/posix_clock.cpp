@@ -13,17 +13,25 @@ namespace skarrow {
 
 namespace {
 
-// Milliseconds until the wall clock shows the next whole second, rounded up
-// so that time() has moved on when the wait ends.
-int MsToNextSecond() {
+// The wall clock that both the time checks and the waits for the next second
+// read. (time() is not it: on Linux it follows the kernel's coarse clock,
+// which can lag this one by several milliseconds, so a wait that ended just
+// after a second began would still see the old second.)
+timespec WallClock() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int>((1'000'000'000L - now.tv_nsec + 999'999L) / 1'000'000L) + 1;
+  return now;
+}
+
+// Milliseconds until the wall clock shows the next whole second, rounded up
+// so that the new second has begun when the wait ends.
+int MsToNextSecond() {
+  return static_cast<int>((1'000'000'000L - WallClock().tv_nsec + 999'999L) / 1'000'000L);
 }
 
 }  // namespace
 
-int32_t PosixPlatform::Now() { return static_cast<int32_t>(::time(nullptr)); }
+int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); }
 
 void PosixPlatform::SleepMs(int milliseconds) {
   console_->ReleaseHeldText();
