@@ -60,7 +60,9 @@ void CarrierTest(Door& door) {
     if (platform.LocalKeyWaiting()) {
       const uint8_t key = platform.ReadLocalKey();
       if (key == ' ') {
+        // The sysop plays locally: the line goes back to the BBS as it was.
         door.caller.comPort = 0;
+        platform.DropLine();
         return;
       }
       // An extended key goes as a whole, so its scan code can't pass for a space.

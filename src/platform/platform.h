@@ -75,8 +75,9 @@ class Platform {
   // ---- clock and waiting ----
   // Wall-clock time in whole seconds.
   virtual int32_t Now() = 0;
-  // Sleeps (never spins) for the given milliseconds. May end early when a
-  // hang-up signal arrives.
+  // Sleeps (never spins) for the given milliseconds. Ends early, or at once,
+  // when the caller hangs up: a hang-up signal, or a hang-up that the
+  // caller's line reports (end of file, POLLHUP, a reset, a dropped carrier).
   virtual void SleepMs(int milliseconds) = 0;
   // The wait of a polling loop that found nothing: returns when input arrives
   // on the keyboard or the caller's line, the line hangs up, or the next clock
@@ -92,6 +93,11 @@ class Platform {
   // then on: local text is discarded and the keyboard has no keys.
   virtual void ChooseLine(const LineChoice& choice) = 0;
   virtual uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) = 0;
+  // The start goes on without the caller after all (no carrier, and the
+  // sysop plays locally): the line is given back as the BBS left it and no
+  // longer watched, so its lost carrier does not cut the game's pauses. No
+  // serial call follows.
+  virtual void DropLine() = 0;
 
   // ---- files ----
   // Names are the program's own: a backslash is a directory separator, and when

@@ -486,6 +486,8 @@ TEST(StartupWithACaller, GenericWithoutACarrierGoesOnLocallyOnTheSysopsSpace) {
   // Only the carrier was asked about: nothing was sent, the link never opened.
   for (const FakePlatform::Int14Call& call : f.int14Calls) EXPECT_EQ(call.function, kInt14Status);
   EXPECT_TRUE(f.remote.empty());
+  // The line goes back to the BBS, so its missing carrier cuts no pause of the local game.
+  EXPECT_TRUE(f.lineDropped);
 }
 
 TEST(StartupWithACaller, GenericWithoutACarrierEndsAtTheNameQuestion) {

@@ -222,6 +222,39 @@ TEST_F(RemoteE2e, TelnetCallerOnAnInheritedSocketPlays) {
   HangUpEndsTheDoor(caller, sysop);
 }
 
+TEST_F(RemoteE2e, AHangUpDuringATimedBoxEndsTheVisitWithinASecond) {
+  // Room 1 greets the caller with a box that stays five seconds.
+  const std::string map = dir_.Read("MAP1.TXT");
+  const std::size_t header = map.find('\n') + 1;
+  dir_.Write("MAP1.TXT", map.substr(0, header) + "@EVENT DELAY=1 MSGDELAY=5 MSGLOC=8,4 MSG=1\r\n" +
+                             "A notice that stays\r\n" + map.substr(header));
+  struct Case {
+    const char* what;
+    CallerTerminal::Kind kind;
+  };
+  const Case cases[] = {
+      {"serial line: POLLHUP and EIO", CallerTerminal::Kind::Pty},
+      {"telnet socket: end of file", CallerTerminal::Kind::Telnet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerTerminal caller(c.kind);
+    PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
+    if (c.kind == CallerTerminal::Kind::Telnet) caller.CloseDoorEnd();
+    ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+    caller.Send(" ");
+    ASSERT_TRUE(caller.WaitForText("A notice that stays")) << caller.ScreenText();
+    const auto start = Clock::now();
+    caller.HangUp();
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    const int64_t took = MsSince(start);
+    RecordProperty(c.kind == CallerTerminal::Kind::Pty ? "serial_box_hangup_ms" : "telnet_box_hangup_ms",
+                   static_cast<int>(took));
+    EXPECT_LT(took, 1000) << "the box's five seconds do not hold a caller who has gone";
+    EXPECT_NE(sysop.Output().find("Returning you to the BBS..."), std::string::npos) << sysop.ScreenText();
+  }
+}
+
 TEST_F(RemoteE2e, WatchdogEndsTheVisitAtOnceWhenTheCallerHangsUp) {
   CallerTerminal caller(CallerTerminal::Kind::Pty);
   std::vector<std::string> args = Args(caller.LineOption());

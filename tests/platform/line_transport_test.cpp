@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -68,9 +69,12 @@ void AlignToSecond(int ms) {
 // process: the real platform over a socketpair, a TCP connection or a pty.
 class LineTest : public ::testing::Test {
  protected:
-  ~LineTest() override {
-    for (int fd : {doorFd_, peerFd_}) {
-      if (fd >= 0) ::close(fd);
+  ~LineTest() override { CloseAll(); }
+
+  void CloseAll() {
+    for (int* fd : {&doorFd_, &peerFd_, &slaveFd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
     }
   }
 
@@ -139,6 +143,18 @@ class LineTest : public ::testing::Test {
   void ClosePeer() {
     ::close(peerFd_);
     peerFd_ = -1;
+  }
+  // Starts a pause of 3 s and hangs up with `hangUp` 100 ms into it; gives
+  // how long the pause lasted.
+  int64_t PauseCutBy(const std::function<void()>& hangUp) {
+    std::thread caller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      hangUp();
+    });
+    const auto start = Clock::now();
+    platform_.SleepMs(3000);
+    caller.join();
+    return MsSince(start);
   }
 
   PosixPlatform platform_;
@@ -302,6 +318,55 @@ TEST_F(LineTest, SerialDeviceIsRawWhileInUseAndRestoredAfter) {
   EXPECT_EQ(after.c_oflag, before_.c_oflag);
   EXPECT_EQ(after.c_cflag, before_.c_cflag);
   ::close(slaveFd_);
+}
+
+TEST_F(LineTest, APauseEndsAtOnceOnEveryKindOfHangUp) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    bool reset;  // the caller's end goes with a TCP reset rather than a close
+  };
+  const Case cases[] = {
+      {"socket closed: end of file", [this] { OpenSocketPair(); }, false},
+      {"telnet client closed", [this] { OpenTcp(); }, false},
+      {"telnet connection reset", [this] { OpenTcp(); }, true},
+      {"serial device hung up: POLLHUP and EIO", [this] { OpenPtyDevice(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    if (slaveFd_ >= 0) {
+      ::close(slaveFd_);  // the door's own open of the device keeps it
+      slaveFd_ = -1;
+    }
+    EXPECT_TRUE(Carrier());
+    if (c.reset) {
+      const linger abort{1, 0};
+      ::setsockopt(peerFd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    EXPECT_LT(PauseCutBy([this] { ClosePeer(); }), 1000);
+    EXPECT_FALSE(platform_.HangupPending()) << "without the watchdog only the status says so";
+    EXPECT_FALSE(Carrier());
+    // Once the caller has gone, a pause does not even begin.
+    const auto start = Clock::now();
+    platform_.SleepMs(3000);
+    EXPECT_LT(MsSince(start), 100);
+    platform_.DropLine();
+    CloseAll();
+  }
+}
+
+TEST_F(LineTest, ALineDroppedForALocalGameNoLongerCutsPauses) {
+  OpenSocketPair();
+  ClosePeer();
+  const auto start = Clock::now();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  ASSERT_FALSE(Carrier());
+  platform_.DropLine();
+  EXPECT_EQ(::fcntl(doorFd_, F_GETFL) & O_NONBLOCK, 0) << "the descriptor goes back as the BBS left it";
+  const auto pause = Clock::now();
+  platform_.SleepMs(300);
+  EXPECT_GE(MsSince(pause), 290);
 }
 
 TEST_F(LineTest, SerialDeviceThatHangsUpIsACarrierLoss) {

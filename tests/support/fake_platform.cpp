@@ -84,6 +84,8 @@ bool FakePlatform::HangupPending() { return hangup; }
 
 void FakePlatform::ChooseLine(const LineChoice& choice) { lineChoices.push_back(choice); }
 
+void FakePlatform::DropLine() { lineDropped = true; }
+
 uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
   int14Calls.push_back({function, al, port});
   switch (function) {

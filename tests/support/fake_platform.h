@@ -66,6 +66,7 @@ class FakePlatform : public Platform {
   bool clearToSend = true;
   uint16_t initAnswer = kFossilSignature;
   std::vector<LineChoice> lineChoices;  // every ChooseLine
+  bool lineDropped = false;             // DropLine was called
   // Called for every status query, may change the knobs (e.g. drop the carrier).
   std::function<void(FakePlatform&)> onStatus;
 
@@ -90,6 +91,7 @@ class FakePlatform : public Platform {
   bool HangupPending() override;
   void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
+  void DropLine() override;
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,

@@ -63,6 +63,7 @@ class CheckPlatform : public Platform {
   bool HangupPending() override { return false; }
   void ChooseLine(const LineChoice&) override {}
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
+  void DropLine() override {}
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override;

@@ -269,6 +269,13 @@ int LineTransport::Receive() {
 
 bool LineTransport::ReadModemLines(int& lines) const { return ::ioctl(readFd_, TIOCMGET, &lines) == 0; }
 
+bool LineTransport::HungUp() const {
+  if (!usable_ || released_) return false;
+  if (gone_) return true;
+  int lines = 0;
+  return WatchesCarrierDetect() && ReadModemLines(lines) && (lines & TIOCM_CD) == 0;
+}
+
 uint16_t LineTransport::Status() {
   Flush();
   Pull();

@@ -42,6 +42,13 @@ class LineTransport {
   const std::string& Problem() const { return problem_; }
   // No end of file, EIO, POLLHUP/POLLERR or broken pipe seen so far.
   bool Connected() const { return usable_ && !gone_; }
+  // The line was taken over and the caller has since gone: an end of file,
+  // EIO, POLLHUP/POLLERR, a reset or a broken pipe, or on a modem line a
+  // carrier detect that has dropped. False once the line is given back.
+  bool HungUp() const;
+  // Whether carrier detect is read from a modem line. The kernel need not
+  // report its drop (a port set to ignore it), so waits look at it themselves.
+  bool WatchesCarrierDetect() const { return modemLines_ && !released_; }
   bool Telnet() const { return telnet_; }
   int ReadFd() const { return readFd_; }
   int WriteFd() const { return writeFd_; }

@@ -29,6 +29,9 @@ int MsToNextSecond() {
   return static_cast<int>((1'000'000'000L - WallClock().tv_nsec + 999'999L) / 1'000'000L);
 }
 
+// How often a pause looks at a modem line's carrier detect.
+constexpr int64_t kCarrierLookMs = 250;
+
 }  // namespace
 
 int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); }
@@ -37,32 +40,36 @@ void PosixPlatform::SleepMs(int milliseconds) {
   console_->ReleaseHeldText();
   // What was sent goes out before the pause, not after it.
   if (line_) line_->Flush();
-  // The sleep waits on the wake-up pipe, so a hang-up signal ends it at once
-  // even when it arrives just before the wait begins. With the carrier
-  // watchdog on it also watches the caller's line for a hang-up (not for
-  // input: a key does not cut a pause short).
+  // A pause ends at once when the caller hangs up, whatever the line, and is
+  // not even begun once the caller has gone. The sleep waits on the wake-up
+  // pipe, so a hang-up signal ends it even when it arrives just before the
+  // wait begins, and on the caller's line for a hang-up (not for input: a key
+  // does not cut a pause short). On a modem line it looks at carrier detect
+  // every few hundred milliseconds as well.
   const int64_t due = MonotonicMs() + milliseconds;
-  bool watchLine = line_ && line_->Watchdog();
+  bool watchLine = true;
   for (;;) {
     if (HangupPending()) return;
-    const int64_t left = due - MonotonicMs();
+    if (line_ && line_->HungUp()) {
+      line_->Status();  // latches the lost carrier for the watchdog
+      return;
+    }
+    int64_t left = due - MonotonicMs();
     if (left <= 0) return;
+    if (line_ && line_->WatchesCarrierDetect()) left = std::min(left, kCarrierLookMs);
     const timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1'000'000L};
     pollfd fds[2];
     nfds_t count = 0;
     if (console_->WakeFd() >= 0) fds[count++] = {console_->WakeFd(), POLLIN, 0};
     const nfds_t lineSlot = count;
-    if (watchLine && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLRDHUP, 0};
+    if (watchLine && line_ && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLRDHUP, 0};
     const int ready = ::ppoll(fds, count, &span, nullptr);
     if (ready <= 0) continue;
     if (lineSlot < count && fds[lineSlot].revents != 0) {
       line_->Polled(fds[lineSlot].revents);
-      // The next Status() latches the lost carrier for the watchdog.
-      if (!line_->Connected()) {
-        line_->Status();
-        return;
-      }
-      watchLine = false;  // still connected: the rest of the pause is not cut into
+      // Still connected: the rest of the pause is not cut into, and the
+      // descriptor, which would only report the same again, is not watched.
+      if (line_->Connected()) watchLine = false;
       continue;
     }
     return;

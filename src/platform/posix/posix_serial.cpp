@@ -43,6 +43,10 @@ void PosixPlatform::ChooseLine(const LineChoice& choice) {
   if (!line_->Usable()) WriteLocal("** The caller's line cannot be used: " + line_->Problem() + " **\n");
 }
 
+void PosixPlatform::DropLine() {
+  if (line_) line_->Release();
+}
+
 // COM port 0 never comes here. Function 04h answers as a FOSSIL when the line
 // works, so the program uses the full set; otherwise the program falls back to
 // the BIOS functions, which still reach the same line.
