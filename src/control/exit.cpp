@@ -10,6 +10,12 @@
 
 namespace skarrow {
 
+namespace {
+
+constexpr int kWatchdogOffPauseMs = 2000;
+
+}  // namespace
+
 void ExitDoor(Door& door) {
   // The planes live in the door itself and go with it.
   ReleaseRoomRecords(door);
@@ -19,7 +25,14 @@ void ExitDoor(Door& door) {
   if (remote && door.link.watchdog && door.link.useFossil) {
     link_watchdog(door, false);
     SendLocal(door, "** FOSSIL carrier watchdog disabled **\n");
-    door.platform.SleepMs(2000);
+    // The pause lets the sysop read the message, so a caller's hang-up does
+    // not cut it; with nobody to see the local screen it is an ordinary pause,
+    // which a hang-up ends at once.
+    if (door.platform.LocalScreenSeen()) {
+      door.platform.SleepThroughHangup(kWatchdogOffPauseMs);
+    } else {
+      door.platform.SleepMs(kWatchdogOffPauseMs);
+    }
   }
   if (door.caller.doorMode != kLocal && door.caller.doorMode != kNoMode) {
     SendBoth(door, "Returning you to the BBS...");

@@ -71,6 +71,10 @@ class Platform {
   // an extended key is 0 followed by its scan code (both readable at once).
   // Returns 0 when nothing is waiting.
   virtual uint8_t ReadLocalKey() = 0;
+  // True when someone can see the local screen: it is a terminal that still
+  // takes the text. A sysop's monitor attached to the node, once there is
+  // one, counts as well. False with the caller on standard input/output.
+  virtual bool LocalScreenSeen() = 0;
 
   // ---- clock and waiting ----
   // Wall-clock time in whole seconds.
@@ -79,6 +83,10 @@ class Platform {
   // when the caller hangs up: a hang-up signal, or a hang-up that the
   // caller's line reports (end of file, POLLHUP, a reset, a dropped carrier).
   virtual void SleepMs(int milliseconds) = 0;
+  // Sleeps for the given milliseconds even when the caller hangs up: a pause
+  // that gives the sysop time to read a message. A second hang-up signal
+  // still ends the program at once.
+  virtual void SleepThroughHangup(int milliseconds) = 0;
   // The wait of a polling loop that found nothing: returns when input arrives
   // on the keyboard or the caller's line, the line hangs up, or the next clock
   // second begins.

@@ -61,6 +61,36 @@ TEST_F(ExitRoutine, FossilWithWatchdogSwitchesItOffFirst) {
   EXPECT_EQ(fake.remote, "Returning you to the BBS...\r\n\r\n");
 }
 
+TEST(ExitRoutineWatchdog, ItsMessageKeepsItsPauseWhereverTheSysopCanReadIt) {
+  struct Case {
+    const char* what;
+    bool screenSeen;
+    bool hangup;
+    int pausedSeconds;
+  };
+  const Case cases[] = {
+      {"a local screen, the caller still there", true, false, 2},
+      {"a local screen, the caller hung up", true, true, 2},
+      {"nobody sees the local screen", false, false, 2},
+      {"nobody sees it and the caller hung up", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.consolePresent = c.screenSeen;
+    fake.hangup = c.hangup;
+    Door door{fake};
+    door.caller.doorMode = kDoorSys;
+    door.caller.comPort = 1;
+    door.link.watchdog = true;
+    const int32_t start = fake.Seconds();
+    EXPECT_TRUE(RunToExit([&] { ExitDoor(door); }));
+    EXPECT_EQ(fake.Seconds() - start, c.pausedSeconds);
+    EXPECT_EQ(fake.sleeps, std::vector<int>{2000});
+    EXPECT_EQ(fake.remote, "Returning you to the BBS...\r\r");
+  }
+}
+
 TEST_F(ExitRoutine, BiosModeSendsTheLineByteByByteAndNothingElse) {
   door.caller.doorMode = kStandard;
   door.caller.comPort = 2;

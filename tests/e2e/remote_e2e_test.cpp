@@ -255,7 +255,7 @@ TEST_F(RemoteE2e, AHangUpDuringATimedBoxEndsTheVisitWithinASecond) {
   }
 }
 
-TEST_F(RemoteE2e, WatchdogEndsTheVisitAtOnceWhenTheCallerHangsUp) {
+TEST_F(RemoteE2e, WatchdogEndsTheVisitWhenTheCallerHangsUpAndTheSysopReadsWhy) {
   CallerTerminal caller(CallerTerminal::Kind::Pty);
   std::vector<std::string> args = Args(caller.LineOption());
   args.insert(args.begin() + 1, "/C");
@@ -264,10 +264,33 @@ TEST_F(RemoteE2e, WatchdogEndsTheVisitAtOnceWhenTheCallerHangsUp) {
   EXPECT_NE(sysop.Output().find("** FOSSIL carrier watchdog activated for duration of program **"), std::string::npos);
   caller.Send(" ");
   ASSERT_TRUE(caller.WaitForText("Room:1")) << caller.ScreenText();
-  // The exit routine's pause after switching the watchdog off does not hold
-  // a caller who has gone.
-  HangUpEndsTheDoor(caller, sysop);
-  EXPECT_NE(sysop.Output().find("** FOSSIL carrier watchdog disabled **"), std::string::npos);
+  const auto start = Clock::now();
+  caller.HangUp();
+  // The exit routine's message stays its two seconds on the sysop's screen,
+  // hang-up or not.
+  ASSERT_TRUE(sysop.WaitForText("** FOSSIL carrier watchdog disabled **", 1000)) << sysop.ScreenText();
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+  const int64_t took = MsSince(start);
+  RecordProperty("watchdog_hangup_to_exit_ms", static_cast<int>(took));
+  EXPECT_GE(took, 2000);
+  EXPECT_LT(took, 3000);
+  const std::string& shown = sysop.Output();
+  EXPECT_LT(shown.find("** FOSSIL carrier watchdog disabled **"), shown.find("Returning you to the BBS..."));
+  EXPECT_TRUE(sysop.TerminalRestored());
+}
+
+TEST_F(RemoteE2e, WatchdogMessageWithNobodyToReadItHoldsNoHangUp) {
+  // The caller is on the door's standard input/output: there is no local
+  // screen, so the pause after the watchdog message is cut like any other.
+  std::vector<std::string> args = Args("");
+  args.insert(args.begin() + 1, "/C");
+  PtySession caller(SKARROW_BINARY, args, dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key", 8000)) << caller.ScreenText();
+  EXPECT_EQ(caller.Output().find("watchdog"), std::string::npos) << "the sysop's lines stay off the caller's screen";
+  const auto start = Clock::now();
+  caller.HangUp();
+  EXPECT_EQ(caller.WaitExit(5000), 0);
+  EXPECT_LT(MsSince(start), 1000);
 }
 
 TEST_F(RemoteE2e, SignalsEndTheVisitAndGiveTheSerialLineBackAsItWas) {

@@ -66,6 +66,13 @@ int32_t FakePlatform::Now() { return Seconds(); }
 
 void FakePlatform::SleepMs(int milliseconds) {
   sleeps.push_back(milliseconds);
+  // A pause ends at once once the caller has hung up.
+  if (milliseconds > 0 && !hangup) nowMs += milliseconds;
+}
+
+void FakePlatform::SleepThroughHangup(int milliseconds) {
+  sleeps.push_back(milliseconds);
+  sleepsThroughHangup.push_back(milliseconds);
   if (milliseconds > 0) nowMs += milliseconds;
 }
 

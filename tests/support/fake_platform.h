@@ -43,7 +43,8 @@ class FakePlatform : public Platform {
 
   // ---- clock ----
   int64_t nowMs;                 // the fake clock in milliseconds
-  std::vector<int> sleeps;       // every SleepMs, in milliseconds
+  std::vector<int> sleeps;       // every pause asked for, in milliseconds
+  std::vector<int> sleepsThroughHangup;  // the pauses that a hang-up does not cut
   int idleWaits = 0;
   bool hangup = false;
   int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
@@ -85,8 +86,10 @@ class FakePlatform : public Platform {
   void WriteLocal(std::string_view bytes) override;
   bool LocalKeyWaiting() override;
   uint8_t ReadLocalKey() override;
+  bool LocalScreenSeen() override { return consolePresent; }
   int32_t Now() override;
   void SleepMs(int milliseconds) override;
+  void SleepThroughHangup(int milliseconds) override;
   void IdleWait() override;
   bool HangupPending() override;
   void ChooseLine(const LineChoice& choice) override;

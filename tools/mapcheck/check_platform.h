@@ -57,8 +57,10 @@ class CheckPlatform : public Platform {
   void WriteLocal(std::string_view bytes) override;
   bool LocalKeyWaiting() override { return true; }
   uint8_t ReadLocalKey() override;
+  bool LocalScreenSeen() override { return false; }
   int32_t Now() override { return 0; }
   void SleepMs(int) override {}
+  void SleepThroughHangup(int) override {}
   void IdleWait() override {}
   bool HangupPending() override { return false; }
   void ChooseLine(const LineChoice&) override {}

@@ -29,6 +29,10 @@ int MsToNextSecond() {
   return static_cast<int>((1'000'000'000L - WallClock().tv_nsec + 999'999L) / 1'000'000L);
 }
 
+timespec Span(int64_t milliseconds) {
+  return {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
+}
+
 // How often a pause looks at a modem line's carrier detect.
 constexpr int64_t kCarrierLookMs = 250;
 
@@ -36,10 +40,13 @@ constexpr int64_t kCarrierLookMs = 250;
 
 int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); }
 
-void PosixPlatform::SleepMs(int milliseconds) {
+void PosixPlatform::FlushBeforeWait() {
   console_->ReleaseHeldText();
-  // What was sent goes out before the pause, not after it.
   if (line_) line_->Flush();
+}
+
+void PosixPlatform::SleepMs(int milliseconds) {
+  FlushBeforeWait();
   // A pause ends at once when the caller hangs up, whatever the line, and is
   // not even begun once the caller has gone. The sleep waits on the wake-up
   // pipe, so a hang-up signal ends it even when it arrives just before the
@@ -57,7 +64,7 @@ void PosixPlatform::SleepMs(int milliseconds) {
     int64_t left = due - MonotonicMs();
     if (left <= 0) return;
     if (line_ && line_->WatchesCarrierDetect()) left = std::min(left, kCarrierLookMs);
-    const timespec span{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1'000'000L};
+    const timespec span = Span(left);
     pollfd fds[2];
     nfds_t count = 0;
     if (console_->WakeFd() >= 0) fds[count++] = {console_->WakeFd(), POLLIN, 0};
@@ -76,11 +83,23 @@ void PosixPlatform::SleepMs(int milliseconds) {
   }
 }
 
+void PosixPlatform::SleepThroughHangup(int milliseconds) {
+  FlushBeforeWait();
+  // A signal only interrupts the sleep, which then goes on to its end; a
+  // second hang-up signal ends the program in its handler.
+  const int64_t due = MonotonicMs() + milliseconds;
+  for (;;) {
+    const int64_t left = due - MonotonicMs();
+    if (left <= 0) return;
+    const timespec span = Span(left);
+    ::nanosleep(&span, nullptr);
+  }
+}
+
 void PosixPlatform::IdleWait() {
   Console& c = *console_;
-  c.ReleaseHeldText();
+  FlushBeforeWait();
   c.Pump();
-  if (line_) line_->Flush();
   if (!c.keys.empty() || c.Hangup()) return;
   if (line_ && line_->InputReady()) return;
   int timeout = MsToNextSecond();

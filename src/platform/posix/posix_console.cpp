@@ -193,10 +193,11 @@ PosixPlatform::Console::Console() {
   }
   // Only a terminal gets the glyphs; a log or pipe takes the bytes as they are.
   textMode.crlf = ScreenNeedsCrLf();
-  textMode.utf8 = ::isatty(1) == 1 && LocaleIsUtf8();
+  screenTerminal = ::isatty(1) == 1;
+  textMode.utf8 = screenTerminal && LocaleIsUtf8();
   // A terminal that is not UTF-8 takes bytes 128-159 as C1 controls, so no
   // byte of a map, a name or the score table may reach it raw there.
-  textMode.c1Controls = ::isatty(1) == 1 && !textMode.utf8;
+  textMode.c1Controls = screenTerminal && !textMode.utf8;
 }
 
 PosixPlatform::Console::~Console() {
@@ -297,6 +298,12 @@ uint8_t PosixPlatform::ReadLocalKey() {
   const uint8_t key = console_->keys.front();
   console_->keys.pop_front();
   return key;
+}
+
+bool PosixPlatform::LocalScreenSeen() {
+  // A log or a pipe is no one's screen. (A sysop's monitor attached to the
+  // node will count here too.)
+  return console_->screenLive && console_->screenTerminal;
 }
 
 bool PosixPlatform::HangupPending() {

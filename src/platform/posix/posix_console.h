@@ -49,6 +49,7 @@ struct PosixPlatform::Console {
   bool keyboardLive = false;  // standard input is a terminal that has not ended
   LocalTextMode textMode;
   bool screenLive = true;     // standard output still takes writes
+  bool screenTerminal = false;  // standard output is a terminal
   KeyDecoder decoder;
   std::deque<uint8_t> keys;
   int64_t escapeDueMs = 0;    // monotonic time when a held ESC is let go

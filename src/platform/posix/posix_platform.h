@@ -24,12 +24,14 @@ class PosixPlatform : public Platform {
   void WriteLocal(std::string_view bytes) override;
   bool LocalKeyWaiting() override;
   uint8_t ReadLocalKey() override;
+  bool LocalScreenSeen() override;
   bool HangupPending() override;
   [[noreturn]] void Terminate(int code) override;
 
   // Clock; implemented in posix_clock.cpp.
   int32_t Now() override;
   void SleepMs(int milliseconds) override;
+  void SleepThroughHangup(int milliseconds) override;
   void IdleWait() override;
 
   // Serial services; implemented in posix_serial.cpp.
@@ -47,6 +49,10 @@ class PosixPlatform : public Platform {
   struct Console;
 
  private:
+  // Before a wait: the held local text and the caller's queued output go
+  // out, not after the wait.
+  void FlushBeforeWait();
+
   std::unique_ptr<Console> console_;
   std::unique_ptr<LineTransport> line_;  // once ChooseLine has run
 };
