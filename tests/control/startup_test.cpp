@@ -505,6 +505,38 @@ TEST(StartupWithACaller, GenericWithoutACarrierEndsAtTheNameQuestion) {
   EXPECT_EQ(f.Seconds() - start, 12);  // the countdown and the name question's pause
 }
 
+TEST(StartupWithACaller, LockedBaudSetsTheFlowControlMaskWithNoBitOnceTheFossilAnswers) {
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+    bool fossilAnswers;
+    bool flowControl;
+  };
+  const Case cases[] = {
+      {"/L with the FOSSIL", {"DOORSYS", "/L"}, true, true},
+      {"without /L", {"DOORSYS"}, true, false},
+      {"/L with the BIOS by /B", {"DOORSYS", "/L", "/B"}, true, false},
+      {"/L, no FOSSIL found", {"DOORSYS", "/L"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    FakePlatform f;
+    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    f.AddFile("DOOR.SYS", DoorSysFile("GR"));
+    if (!c.fossilAnswers) f.initAnswer = 0;
+    Door d{f};
+    EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
+    const std::size_t flow = FirstCall(f, kInt14FlowControl);
+    ASSERT_EQ(flow < f.int14Calls.size(), c.flowControl);
+    if (!c.flowControl) continue;
+    // Right after the FOSSIL answered, with AL = 0: the mask with no bit set.
+    const std::size_t init = FirstCall(f, kInt14Init);
+    EXPECT_EQ(flow, init + 1);
+    EXPECT_EQ(f.int14Calls[flow].al, 0);
+    EXPECT_EQ(f.int14Calls[flow].port, 0);
+  }
+}
+
 TEST(StartupWithACaller, TheWatchdogWithARemoteCaller) {
   struct Case {
     const char* trace;

@@ -104,11 +104,18 @@ class LineTest : public ::testing::Test {
     Choose(doorFd_);
   }
 
-  // A pty whose slave the door opens by name, as a serial device.
-  void OpenPtyDevice() {
+  // A pty whose slave the door opens by name, as a serial device; with
+  // `handshake` the sysop has set it up with `stty crtscts`.
+  void OpenPtyDevice(bool handshake = false) {
     char name[256];
     int slave = -1;
     ASSERT_EQ(::openpty(&peerFd_, &slave, name, nullptr, nullptr), 0);
+    if (handshake) {
+      termios t{};
+      ::tcgetattr(slave, &t);
+      t.c_cflag |= CRTSCTS;
+      ::tcsetattr(slave, TCSANOW, &t);
+    }
     ::tcgetattr(slave, &before_);
     // The pty stays alive with the door's own open of the slave.
     devicePath_ = name;
@@ -302,14 +309,6 @@ TEST_F(LineTest, SerialDeviceIsRawWhileInUseAndRestoredAfter) {
   Call(kInt14Drain);
   EXPECT_EQ(ReadFor(peerFd_, 100), "A\nB\r");
 
-  // Hardware handshake per the mask.
-  Call(kInt14FlowControl, 0x02);
-  ::tcgetattr(slaveFd_, &during);
-  EXPECT_NE(during.c_cflag & CRTSCTS, 0u);
-  Call(kInt14FlowControl, 0x00);
-  ::tcgetattr(slaveFd_, &during);
-  EXPECT_EQ(during.c_cflag & CRTSCTS, 0u);
-
   Call(kInt14Release);
   termios after{};
   ASSERT_EQ(::tcgetattr(slaveFd_, &after), 0);
@@ -367,6 +366,35 @@ TEST_F(LineTest, ALineDroppedForALocalGameNoLongerCutsPauses) {
   const auto pause = Clock::now();
   platform_.SleepMs(300);
   EXPECT_GE(MsSince(pause), 290);
+}
+
+TEST_F(LineTest, FlowControlSwitchesTheHandshakeOnButNeverOff) {
+  struct Case {
+    const char* what;
+    bool sysopHandshake;  // the port was set up with `stty crtscts`
+    uint8_t mask;
+    bool handshake;
+  };
+  const Case cases[] = {
+      {"the mask with no bit set keeps the sysop's handshake", true, 0x00, true},
+      {"the mask with no bit set keeps a port without it", false, 0x00, false},
+      {"the CTS/RTS bit switches it on", false, 0x02, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenPtyDevice(c.sysopHandshake);
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slaveFd_, &during), 0);
+    EXPECT_EQ((during.c_cflag & CRTSCTS) != 0, c.sysopHandshake) << "taking the line over keeps it";
+    Call(kInt14FlowControl, c.mask);
+    ASSERT_EQ(::tcgetattr(slaveFd_, &during), 0);
+    EXPECT_EQ((during.c_cflag & CRTSCTS) != 0, c.handshake);
+    Call(kInt14Release);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slaveFd_, &after), 0);
+    EXPECT_EQ(after.c_cflag, before_.c_cflag) << "the port goes back as it was found";
+    CloseAll();
+  }
 }
 
 TEST_F(LineTest, SerialDeviceThatHangsUpIsACarrierLoss) {

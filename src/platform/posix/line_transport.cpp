@@ -332,16 +332,16 @@ void LineTransport::Drain() {
 }
 
 void LineTransport::FlowControl(uint8_t mask) {
+  // Only the hardware handshake, and only to switch it on. XON/XOFF would eat
+  // those bytes of the caller's 8-bit data; and the mask the door sends for
+  // a locked-baud line has no bit set, which on a modem line set up with
+  // `stty crtscts` must not undo the sysop's handshake (the drain still waits
+  // for clear-to-send itself).
+  if ((mask & kFlowCtsRts) == 0) return;
   if (!usable_ || released_ || kind_ != LineKind::SerialDevice) return;
   termios t{};
   if (::tcgetattr(readFd_, &t) != 0) return;
-  // Only the hardware handshake: XON/XOFF would eat those bytes of the
-  // caller's 8-bit data.
-  if ((mask & 0x02) != 0) {
-    t.c_cflag |= CRTSCTS;
-  } else {
-    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-  }
+  t.c_cflag |= CRTSCTS;
   ::tcsetattr(readFd_, TCSANOW, &t);
 }
 

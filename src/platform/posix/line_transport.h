@@ -17,6 +17,8 @@ namespace skarrow {
 inline constexpr uint16_t kLineIdle = 0x6000;
 inline constexpr uint16_t kLineTimedOut = 0x8000;
 inline constexpr uint16_t kStatusDataSetReady = 0x0020;
+// The CTS/RTS bit of the flow-control mask (function 0Fh).
+inline constexpr uint8_t kFlowCtsRts = 0x02;
 
 // The caller's line behind the serial services: standard input/output, a
 // socket or tty that the BBS left open, or a serial device. Taking it over
@@ -65,7 +67,8 @@ class LineTransport {
   // Waits (bounded) until the output has left: the tty's queue or the
   // socket's unsent bytes are empty.
   void Drain();
-  // Hardware handshake on (mask bit 1) or off; serial devices only.
+  // Hardware handshake on when the mask has the CTS/RTS bit (serial devices
+  // only). A mask without it leaves the port's RTS/CTS setting as it is.
   void FlowControl(uint8_t mask);
   // While on, a lost carrier stays lost, and the platform's waits end on it.
   void SetWatchdog(bool on) { watchdog_ = on; }
