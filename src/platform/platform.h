@@ -111,6 +111,8 @@ class Platform {
   // Names are the program's own: a backslash is a directory separator, and when
   // the exact name does not exist a case-insensitive match in the same
   // directory is used. `error` receives errno on failure (2 for a missing file).
+  // Only regular files (or links to them) are opened, read or replaced: a
+  // directory fails with EISDIR, a FIFO, device or socket with EINVAL, at once.
   virtual OpenStatus OpenRead(const std::string& name, Share share,
                               std::unique_ptr<InputFile>& file, int& error) = 0;
   // Creates the file when it does not exist, or finds it empty, and then

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,63 @@ TEST_F(PosixFiles, ReplaceFollowsASymbolicLinkSoASharedFileStaysShared) {
   ASSERT_TRUE(platform_.ReplaceFile(Path("pedescor.dat"), "new", error));
   EXPECT_TRUE(std::filesystem::is_symlink(Path("pedescor.dat")));
   EXPECT_EQ(Read("shared/pedescor.dat"), "new");
+}
+
+// FIFOs, devices and directories, named directly or through a link, are
+// neither read nor replaced: each fails at once with its error number, and
+// the node itself is left as it was. The FIFO has a writer, so a read from it
+// would wait for good; the device reads zeros without end.
+TEST_F(PosixFiles, NonRegularFilesFailAtOnceAndAreLeftAlone) {
+  std::filesystem::create_directory(Path("elsewhere"));
+  ASSERT_EQ(::mkfifo(Path("elsewhere/fifo").c_str(), 0644), 0);
+  const int writer = ::open(Path("elsewhere/fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  // A device node of our own where that is allowed (a copy of /dev/zero), so
+  // a fault could never replace the system's; else the system's, which an
+  // unprivileged test cannot harm.
+  std::string device = Path("elsewhere/zero");
+  if (::mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
+    if (::geteuid() == 0) GTEST_SKIP() << "no device node can be made";
+    device = "/dev/zero";
+  }
+  std::filesystem::create_directory(Path("elsewhere/adir"));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(Path("elsewhere/fifo"), Path("to-fifo"));
+  std::filesystem::create_symlink(device, Path("to-device"));
+  std::filesystem::create_symlink(Path("elsewhere/adir"), Path("to-dir"));
+  std::filesystem::create_directory(Path("adir"));
+  struct Case {
+    const char* name;
+    int error;
+    std::filesystem::file_type kind;  // what the name leads to, before and after
+  } cases[] = {
+      {"fifo", EINVAL, std::filesystem::file_type::fifo},
+      {"to-fifo", EINVAL, std::filesystem::file_type::fifo},
+      {"to-device", EINVAL, std::filesystem::file_type::character},
+      {"adir", EISDIR, std::filesystem::file_type::directory},
+      {"to-dir", EISDIR, std::filesystem::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Share share : {Share::DenyNone, Share::DenyWrite, Share::Exclusive}) {
+      std::unique_ptr<InputFile> file;
+      int error = -1;
+      EXPECT_EQ(Open(c.name, share, file, error), OpenStatus::Failed);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(file, nullptr);
+    }
+    int error = -1;
+    EXPECT_EQ(platform_.CreateIfMissing(Path(c.name), "fresh", error), OpenStatus::Failed);
+    EXPECT_EQ(error, c.error);
+    error = -1;
+    EXPECT_FALSE(platform_.ReplaceFile(Path(c.name), "new", error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(std::filesystem::status(Path(c.name)).type(), c.kind);
+  }
+  ::close(writer);
+  // No work file was left anywhere.
+  EXPECT_EQ(Entries().size(), 6u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("elsewhere")), {}), device == "/dev/zero" ? 2 : 3);
 }
 
 // Threads act as separate copies of the program (each open is a file

@@ -88,6 +88,12 @@ int LockWhole(int fd, short type) {
 
 bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
 
+// Only regular files are read or replaced. A FIFO or a terminal would hold a
+// read for good, a device such as /dev/zero never ends, and replacing a device
+// would put a regular file in the node's place. Such a name fails at once: a
+// directory with EISDIR (21), anything else with EINVAL (22).
+int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
+
 // True when `path` still names the file open on `fd`. An update replaces the
 // score file by renaming a new one over it, so a copy that opened the old
 // file just before and locked it just after holds a lock on a file that no
@@ -127,8 +133,8 @@ void SyncDirectory(const std::string& dir) {
 
 // Writes `content` to a work file of this process in the target's directory,
 // flushes it and puts it in place under the target's name, so the name
-// always shows a whole file. A symbolic link is followed, so a score file that
-// several node directories share through links stays shared.
+// always shows a whole file. A symbolic link to a regular file is followed, so
+// a score file that several node directories share through links stays shared.
 bool PlaceWholeFile(const std::string& path, std::string_view content, Placing placing, int& error) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -141,6 +147,10 @@ bool PlaceWholeFile(const std::string& path, std::string_view content, Placing p
 
   struct stat old;
   bool haveOld = ::stat(target.c_str(), &old) == 0;
+  if (haveOld && !S_ISREG(old.st_mode)) {
+    error = NotRegularError(old.st_mode);
+    return false;
+  }
 
   // Named after the process, so two nodes never share a work file.
   std::string work;
@@ -188,15 +198,22 @@ bool PlaceWholeFile(const std::string& path, std::string_view content, Placing p
 OpenStatus OpenLocked(const std::string& name, Share share, int extraFlags, int& fd, int& error) {
   for (int pass = 0; pass < kReopenLimit; ++pass) {
     std::string path = ResolvePath(name);
+    // A device is not even opened: opening one can have effects of its own.
+    struct stat named;
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+      error = NotRegularError(named.st_mode);
+      return OpenStatus::Failed;
+    }
     int access = share == Share::Exclusive ? O_RDWR : O_RDONLY;
-    // O_NONBLOCK keeps the open itself from waiting (a FIFO); it is taken off again.
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO put in the
+    // file's place since the look above; it is taken off again.
     fd = ::open(path.c_str(), access | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
       error = errno;
       return error == ENOENT ? OpenStatus::Missing : OpenStatus::Failed;
     }
     struct stat st;
-    int statError = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+    int statError = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : NotRegularError(st.st_mode));
     if (statError != 0) {
       ::close(fd);
       error = statError;
