@@ -3,13 +3,18 @@
 # at the title screen for a while and reports the CPU time it used and its
 # peak resident memory. Builds nothing.
 #
-#   bench/idle_cpu.sh path/to/skarrow [seconds]
+#   bench/idle_cpu.sh path/to/skarrow [seconds] [closed]
+#
+# With `closed` the door is started as `skarrow LOCAL <&- >&-` (standard
+# input and output closed, as some BBSes start a door) instead of on the
+# pseudo-terminal.
 #
 # Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB.
 set -euo pipefail
 
-binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds]}")
+binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds] [closed]}")
 seconds=${2:-30}
+mode=${3:-pty}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,21 +24,32 @@ printf '@DEFFLAG GATE\r\n' >"$work/PEDEPARM.TXT"
 command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-terminal" >&2; exit 1; }
 
 cd "$work"
-python3 - "$binary" "$seconds" <<'PY'
+python3 - "$binary" "$seconds" "$mode" <<'PY'
 import os, pty, select, signal, sys, time
 
-binary, seconds = sys.argv[1], float(sys.argv[2])
+binary, seconds, mode = sys.argv[1], float(sys.argv[2]), sys.argv[3]
 ticks = os.sysconf("SC_CLK_TCK")
 env = dict(os.environ, TERM="xterm", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-pid, master = pty.fork()
-if pid == 0:
-    os.execve(binary, [binary, "LOCAL"], env)
+if mode == "closed":
+    master = None
+    pid = os.fork()
+    if pid == 0:
+        os.close(0)
+        os.close(1)
+        os.execve(binary, [binary, "LOCAL"], env)
+else:
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execve(binary, [binary, "LOCAL"], env)
 
 def drain(timeout):
     end = time.monotonic() + timeout
     while True:
         left = end - time.monotonic()
         if left <= 0:
+            return
+        if master is None:
+            time.sleep(left)
             return
         r, _, _ = select.select([master], [], [], left)
         if r:
@@ -72,7 +88,7 @@ os.kill(pid, signal.SIGTERM)
 drain(0.5)
 _, status = os.waitpid(pid, 0)
 
-print(f"idle at the title for {elapsed:.1f} s")
+print(f"idle at the title for {elapsed:.1f} s" + (" with standard input and output closed" if master is None else ""))
 print(f"CPU used while idle: {used:.3f} s ({100.0 * used / elapsed:.4f}% of one core; target < 0.1%)")
 if start_ns >= 0:
     print(f"time on the CPU while idle (schedstat): {used_ns / 1e6:.2f} ms ({100.0 * used_ns / 1e9 / elapsed:.5f}% of one core)")

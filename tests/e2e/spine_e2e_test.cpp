@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,6 +191,64 @@ TEST_F(SpineE2e, NoTerminalMeansNoKeysAndNoSpinning) {
   ASSERT_TRUE(WIFEXITED(status)) << "no exit after SIGTERM";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(dir_.Read("screen.out").find("TITLE SCREEN OF THE PIT"), std::string::npos);
+}
+
+// Nanoseconds a process has spent on a processor (finer than clock ticks).
+int64_t RunNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  int64_t ns = -1;
+  in >> ns;
+  return ns;
+}
+
+// Started with standard descriptors closed (`skarrow LOCAL <&- >&-`, or a BBS
+// that closes them), the door puts /dev/null in their place and waits at the
+// title as cheaply as any other node: under 0.1 % of a processor.
+TEST_F(SpineE2e, ClosedStandardDescriptorsLeaveTheIdleWaitAsleep) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    pid_t pid = -1;
+    int64_t ns = 0;
+  } cases[] = {
+      {"input and output closed", {0, 1}},
+      {"input closed", {0}},
+      {"all three closed", {0, 1, 2}},
+  };
+  for (Case& c : cases) {
+    c.pid = ::fork();
+    if (c.pid == 0) {
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      for (int fd : c.closed) ::close(fd);
+      ::execl(SKARROW_BINARY, SKARROW_BINARY, "LOCAL", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(c.pid, 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  for (Case& c : cases) c.ns = RunNs(c.pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const int64_t elapsedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t used = RunNs(c.pid) - c.ns;
+    RecordProperty(std::string("idle_ns_") + std::to_string(c.closed.size()), std::to_string(used));
+    EXPECT_LT(used * 1000, elapsedNs) << used / 1000 << " us on a processor in " << elapsedNs / 1000000 << " ms";
+    for (int fd : c.closed) {
+      std::error_code gone;
+      EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(c.pid) + "/fd/" + std::to_string(fd), gone),
+                "/dev/null");
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << "the door must keep waiting at the title";
+    ::kill(c.pid, SIGTERM);
+    for (int i = 0; i < 50 && ::waitpid(c.pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "no exit after SIGTERM";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

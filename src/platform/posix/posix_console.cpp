@@ -148,6 +148,22 @@ void WriteAll(const char* data, std::size_t size, bool& live) {
   }
 }
 
+// A door started with standard input, output or error closed would find the
+// next descriptors it opens (its wake-up pipe, a file) in their place: its
+// screen would go into its own pipe and every wait would find it readable.
+// Each closed one gets /dev/null instead, before anything else is opened.
+void OccupyClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) return;  // nothing better to put there
+    if (null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
 }  // namespace
 
 void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, int flags) {
@@ -169,6 +185,7 @@ int64_t MonotonicMs() {
 }
 
 PosixPlatform::Console::Console() {
+  OccupyClosedStandardDescriptors();
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wakeRead = fds[0];
