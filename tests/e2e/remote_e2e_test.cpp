@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -368,6 +371,79 @@ TEST_F(RemoteE2e, StdioCallerHasTheTerminalToItself) {
   caller.HangUp();
   EXPECT_EQ(caller.WaitExit(5000), 0);
   EXPECT_LT(MsSince(start), 2500);
+}
+
+// A caller pastes a megabyte of text at the title, then presses Q. The
+// door's console is a file, as under a BBS that logs the door's output. The
+// line keeps only what a FOSSIL's receive buffer would, so the paste costs
+// little, the sysop's log stays small and Q is answered at once. A flood of
+// telnet negotiation is taken apart just as fast.
+TEST_F(RemoteE2e, FloodsAtTheTitleCostLittleAndQIsAnsweredAtOnce) {
+  struct Case {
+    const char* what;
+    CallerTerminal::Kind kind;
+    std::string unit;  // no key the title acts on
+    int count;
+  } cases[] = {
+      {"paste on a serial line", CallerTerminal::Kind::Pty, "xyzw", 250000},
+      {"paste on a telnet socket", CallerTerminal::Kind::Telnet, "xyzw", 250000},
+      // DO TTYPE, WILL NAWS, a terminal-type subnegotiation: 10 MB.
+      {"negotiation on a telnet socket", CallerTerminal::Kind::Telnet,
+       "\xff\xfd\x18\xff\xfb\x1f\xff\xfa\x18" + std::string(1, '\0') + "xterm\xff\xf0", 526316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerTerminal caller(c.kind);
+    const std::string console = dir_.path() + "/console.out";
+    std::vector<std::string> args = Args(caller.LineOption());
+    args.insert(args.begin(), SKARROW_BINARY);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::execv(SKARROW_BINARY, argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    caller.CloseDoorEnd();
+    ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+    const auto logged = [&] { return std::filesystem::file_size(console); };
+    const uintmax_t logBefore = logged();
+
+    const auto start = Clock::now();
+    std::string flood;
+    for (int i = 0; i < c.count; ++i) flood += c.unit;
+    caller.Send(flood);
+    // The caller waits until the screen has been still for a moment.
+    for (std::size_t seen = 0; seen != caller.Output().size() && MsSince(start) < 1500;) {
+      seen = caller.Output().size();
+      caller.Pump(150);
+    }
+    caller.Send("q");
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0 && MsSince(start) < 10000) caller.Pump(20);
+    const int64_t took = MsSince(start);
+    if (took >= 10000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    RecordProperty("paste_to_exit_ms", static_cast<int>(took));
+    EXPECT_LT(took, 2000) << "from the paste to the exit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int64_t cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    EXPECT_LT(cpuMs, 2000) << "processor time of the door";
+    EXPECT_LT(logged() - logBefore, 1u << 20) << "bytes the sysop's log took";
+    EXPECT_NE(caller.Output().find("Returning you to the BBS..."), std::string::npos);
+  }
 }
 
 }  // namespace

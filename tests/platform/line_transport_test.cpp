@@ -274,6 +274,40 @@ TEST_F(LineTest, TcpSocketSpeaksTelnet) {
   EXPECT_EQ(noDelay, 0) << "the socket goes back as the BBS left it";
 }
 
+// The caller's bytes wait in a receive buffer of 1 KB, as in a FOSSIL's:
+// bytes that arrive while it is full are dropped, and once the program has
+// taken them new ones come in again. On telnet the commands in the dropped
+// part are still carried out.
+TEST_F(LineTest, ReceiveBufferHoldsOneKilobyteAndDropsTheRest) {
+  for (bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "telnet" : "plain socket");
+    if (telnet) {
+      OpenTcp();
+      ReadFor(peerFd_, 50);  // the door's opening
+    } else {
+      OpenSocketPair();
+    }
+    std::string flood;
+    for (int i = 0; i < 5000; ++i) flood.push_back(static_cast<char>('a' + i % 26));
+    if (telnet) flood.insert(3000, B({255, 253, 24}));  // DO TTYPE, past the buffer's end
+    WriteAll(peerFd_, flood);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitForData());
+    EXPECT_EQ(ReceiveAll(), flood.substr(0, 1024));
+    if (telnet) {
+      EXPECT_EQ(ReadFor(peerFd_, 100), B({255, 252, 24}));
+    }
+    WriteAll(peerFd_, "next");
+    ASSERT_TRUE(WaitForData());
+    EXPECT_EQ(ReceiveAll(), "next");
+    Call(kInt14Release);
+    for (int* fd : {&doorFd_, &peerFd_}) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+}
+
 TEST_F(LineTest, TelnetClientThatLeavesIsACarrierLoss) {
   OpenTcp();
   ReadFor(peerFd_, 50);

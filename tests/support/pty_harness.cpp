@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -370,7 +371,23 @@ void CallerTerminal::CloseDoorEnd() {
 }
 
 void CallerTerminal::Send(std::string_view bytes) {
-  WriteAll(impl_->fd, bytes);
+  // A terminal goes on showing what arrives while it sends, so a long paste
+  // never waits on a door that waits for its own output to be taken. A door
+  // that takes nothing for a few seconds ends the sending.
+  const int fd = impl_->fd;
+  const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags < 0) return;
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 3000) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if ((p.revents & POLLIN) != 0) impl_->ReadSome(0);
+    if ((p.revents & POLLOUT) == 0) continue;
+    const ssize_t n = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 16));
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+  }
+  ::fcntl(fd, F_SETFL, flags);
 }
 
 bool CallerTerminal::WaitForText(std::string_view text, int timeoutMs) {

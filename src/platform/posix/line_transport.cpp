@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,8 +26,16 @@ constexpr int kSendStallMs = 3000;
 // Draining waits at most this long for the output to leave.
 constexpr int kDrainLimitMs = 5000;
 constexpr int kDrainStepMs = 5;
-// Bytes read ahead from the line; the rest waits in the kernel.
-constexpr std::size_t kReadAhead = 4096;
+// The caller's typed-ahead bytes, held as a FOSSIL's receive buffer holds
+// them: what arrives while it is full is dropped. 1 KB is far more than a
+// caller types ahead (a full name is 21 keys, auto-repeat some 30 keys a
+// second) and holds a short paste into the chat, yet a flood of pasted text
+// leaves at most this many stale keys behind, so the next real key is
+// answered within moments and the sysop's screen is not flooded.
+constexpr std::size_t kReceiveBuffer = 1024;
+// At most this much is read from the line at one look; a flood that keeps
+// coming waits in the kernel for the next look, so the game keeps its pace.
+constexpr std::size_t kReadPerLook = 64 * 1024;
 // Output is written once this much is queued, and at every flush point.
 constexpr std::size_t kOutboxLimit = 8192;
 
@@ -223,22 +232,27 @@ void LineTransport::Flush() {
   telnetCarry_ = outbox_.size();
 }
 
-void LineTransport::Pull() {
-  if (!usable_ || gone_ || released_) return;
-  if (inboxHead_ > 0 && inboxHead_ == inbox_.size()) {
-    inbox_.clear();
-    inboxHead_ = 0;
-  }
-  while (inbox_.size() - inboxHead_ < kReadAhead) {
-    char buffer[512];
+std::size_t LineTransport::Pull() {
+  if (!usable_ || gone_ || released_) return 0;
+  inbox_.erase(0, inboxHead_);
+  inboxHead_ = 0;
+  std::size_t taken = 0;
+  std::string data;
+  while (taken < kReadPerLook) {
+    char buffer[4096];
     const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
     if (n > 0) {
+      taken += static_cast<std::size_t>(n);
       const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      // Telnet is decoded whole, so its commands stay in step; only the
+      // caller's data is dropped when the buffer is full.
+      data.clear();
       if (telnet_) {
-        decoder_.Feed(bytes, inbox_, outbox_);
+        decoder_.Feed(bytes, data, outbox_);
       } else {
-        inbox_.append(bytes);
+        data.assign(bytes);
       }
+      inbox_.append(data, 0, kReceiveBuffer - std::min(kReceiveBuffer, inbox_.size()));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -247,15 +261,14 @@ void LineTransport::Pull() {
     break;
   }
   // The answers to the client's negotiation go out with the next flush.
+  return taken;
 }
 
 void LineTransport::Polled(short revents) {
   if (revents == 0 || PollFd() < 0) return;
-  const std::size_t before = inbox_.size() - inboxHead_;
-  Pull();
   // A hang-up that leaves nothing to read is the end of the line, even where
   // read() would only say "try again".
-  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && inbox_.size() - inboxHead_ == before) LoseLine();
+  if (Pull() == 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) LoseLine();
 }
 
 int LineTransport::Receive() {

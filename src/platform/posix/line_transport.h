@@ -95,7 +95,9 @@ class LineTransport {
 
   void Save(int slot, int fd);
   void TakeOver(const Saved& saved);
-  void Pull();
+  // Reads what the line holds (bounded) into the receive buffer, dropping
+  // what does not fit. The number of bytes read from the line.
+  std::size_t Pull();
   // With the watchdog on, the loss counts at once (HangupPending()), not
   // only at the next status call, so a pause under way ends on it too.
   void LoseLine() {
