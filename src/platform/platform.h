@@ -113,6 +113,8 @@ class Platform {
   // directory is used. `error` receives errno on failure (2 for a missing file).
   // Only regular files (or links to them) are opened, read or replaced: a
   // directory fails with EISDIR, a FIFO, device or socket with EINVAL, at once.
+  // A lock another copy holds is waited for a moment (a quarter of a second)
+  // before the open answers Held.
   virtual OpenStatus OpenRead(const std::string& name, Share share,
                               std::unique_ptr<InputFile>& file, int& error) = 0;
   // Creates the file when it does not exist, or finds it empty, and then

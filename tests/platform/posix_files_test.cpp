@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,20 +258,64 @@ TEST_F(PosixFiles, NonRegularFilesFailAtOnceAndAreLeftAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("elsewhere")), {}), device == "/dev/zero" ? 2 : 3);
 }
 
+// An attempt at a lock that another copy holds waits a quarter of a second
+// for it: a lock given up within that time is taken, one held longer is
+// reported held once the time is up.
+TEST_F(PosixFiles, AnAttemptWaitsAMomentForAHeldLock) {
+  Write("pedescor.dat", "0\r\n");
+  struct Case {
+    const char* what;
+    int holdMs;
+    OpenStatus expected;
+    int atLeastMs;
+    int atMostMs;
+  } cases[] = {
+      {"given up after 50 ms", 50, OpenStatus::Ok, 40, 200},
+      {"held for a second", 1000, OpenStatus::Held, 240, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<InputFile> holder;
+    int error = -1;
+    ASSERT_EQ(Open("pedescor.dat", Share::Exclusive, holder, error), OpenStatus::Ok);
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+      holder.reset();
+    });
+    for (Share share : {Share::Exclusive, Share::DenyWrite}) {
+      const auto start = std::chrono::steady_clock::now();
+      std::unique_ptr<InputFile> file;
+      EXPECT_EQ(Open("pedescor.dat", share, file, error), c.expected);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (share == Share::Exclusive) {
+        EXPECT_GE(ms, c.atLeastMs);
+        EXPECT_LE(ms, c.atMostMs);
+      }
+      if (c.expected == OpenStatus::Held) {
+        EXPECT_EQ(error, EAGAIN);
+      }
+    }
+    release.join();
+  }
+}
+
 // Threads act as separate copies of the program (each open is a file
 // description of its own). Each one that gets the exclusive lock reads a
 // counter and replaces the file with the counter plus one. A lock taken on a
 // file that had just been replaced would let two of them read the same value
 // and lose an increment; the check of the locked file against the name
-// prevents that.
+// prevents that. A copy that finds the lock held waits a moment for it, so
+// nearly every try succeeds; they go on until 2000 increments are done.
 TEST_F(PosixFiles, ExclusiveLockSurvivesReplacementsWithoutLostUpdates) {
+  constexpr int kIncrements = 2000;
   Write("counter", "0");
   std::atomic<int> successes{0};
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
-      for (int i = 0; i < 10000; ++i) {
+      for (int i = 0; i < 10000 && successes < kIncrements; ++i) {
         std::unique_ptr<InputFile> file;
         int error = 0;
         if (platform_.OpenRead(Path("counter"), Share::Exclusive, file, error) != OpenStatus::Ok) continue;
@@ -286,7 +331,7 @@ TEST_F(PosixFiles, ExclusiveLockSurvivesReplacementsWithoutLostUpdates) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_GT(successes.load(), 0);
+  EXPECT_GE(successes.load(), kIncrements);
   EXPECT_EQ(Read("counter"), std::to_string(successes.load()));
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,21 +37,49 @@ constexpr int kNodes = 32;
 constexpr int kWaitDivisor = 20;
 constexpr const char* kLockedBox = "network-locked for too long";
 
+using Clock = std::chrono::steady_clock;
+
+// A file opened with the exclusive share that tells, when it is closed, how
+// long its lock was held.
+class TimedFile : public InputFile {
+ public:
+  TimedFile(std::unique_ptr<InputFile> file, int64_t& longestUs)
+      : file_(std::move(file)), longestUs_(longestUs), opened_(Clock::now()) {}
+  ~TimedFile() override {
+    file_.reset();
+    const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - opened_).count();
+    longestUs_ = std::max(longestUs_, us);
+  }
+  int Get() override { return file_->Get(); }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  int64_t& longestUs_;
+  Clock::time_point opened_;
+};
+
 // The real platform with the console replaced: the sysop "presses a key"
 // at once (so a box never waits), the local screen is kept for inspection,
-// every open is counted and the waits are shorter.
+// every open is counted, the update's lock is timed and the waits are
+// shorter.
 class NodePlatform : public PosixPlatform {
  public:
+  explicit NodePlatform(int waitDivisor = kWaitDivisor, int slowDiskMs = 0)
+      : waitDivisor_(waitDivisor), slowDiskMs_(slowDiskMs) {}
   std::string screen;
   int held = 0;
+  int64_t longestHoldUs = 0;
   void WriteLocal(std::string_view bytes) override { screen.append(bytes); }
   bool LocalKeyWaiting() override { return true; }
   uint8_t ReadLocalKey() override { return ' '; }
-  void SleepMs(int milliseconds) override { PosixPlatform::SleepMs(milliseconds / kWaitDivisor); }
+  void SleepMs(int milliseconds) override { PosixPlatform::SleepMs(milliseconds / waitDivisor_); }
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override {
     OpenStatus status = PosixPlatform::OpenRead(name, share, file, error);
     if (status == OpenStatus::Held) ++held;
+    if (status == OpenStatus::Ok && share == Share::Exclusive) {
+      file = std::make_unique<TimedFile>(std::move(file), longestHoldUs);
+    }
     return status;
   }
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override {
@@ -58,6 +87,16 @@ class NodePlatform : public PosixPlatform {
     if (status == OpenStatus::Held) ++held;
     return status;
   }
+  // A slow disk (or a slow build) makes each replacement, done under the
+  // lock, take this much longer.
+  bool ReplaceFile(const std::string& name, std::string_view content, int& error) override {
+    if (slowDiskMs_ > 0) ::usleep(static_cast<useconds_t>(slowDiskMs_) * 1000);
+    return PosixPlatform::ReplaceFile(name, content, error);
+  }
+
+ private:
+  int waitDivisor_;
+  int slowDiskMs_;
 };
 
 struct Outcome {
@@ -67,35 +106,58 @@ struct Outcome {
   int position;
   int held;
   bool box;
+  int64_t holdUs;  // how long the update held the lock
 };
 
 std::string EntryText(int node, int round) { return Format("n%d r%d who died in room 1", node, round); }
 
 uint16_t NodeScore(std::mt19937& random) { return static_cast<uint16_t>(1 + random() % 65535); }
 
-// The body of one node: `rounds` games (endless when 0), each outcome as a
-// line on `out`. Never returns.
-[[noreturn]] void RunNode(const std::string& dir, int node, int rounds, unsigned seed, int out) {
+// What a node plays: rounds `first` to `first + rounds - 1` (endless when
+// `rounds` is 0). A `rising` score grows with the round, so nearly every game
+// enters the list and stays a while before better ones push it out.
+struct NodeWork {
+  int first = 0;
+  int rounds = 0;
+  bool rising = false;
+  int totalRounds = 1;  // with `rising`: the rounds of the whole run
+  int waitDivisor = kWaitDivisor;
+  int slowDiskMs = 0;
+  int startFd = -1;  // when set: the first game waits for a byte from it
+};
+
+uint16_t RisingScore(std::mt19937& random, int round, int totalRounds) {
+  const int step = 60000 / std::max(totalRounds, 1);
+  return static_cast<uint16_t>(1 + round * step + static_cast<int>(random() % static_cast<unsigned>(step)));
+}
+
+// The body of one node: the games of `work`, each outcome as a line on
+// `out`. Never returns.
+[[noreturn]] void RunNode(const std::string& dir, int node, const NodeWork& work, unsigned seed, int out) {
   // A node never outlives the test, even one that stopped on a failure.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   int devNull = ::open("/dev/null", O_RDONLY);
   ::dup2(devNull, 0);
   if (::chdir(dir.c_str()) != 0) ::_exit(3);
   std::mt19937 random(seed);
-  NodePlatform platform;
+  NodePlatform platform(work.waitDivisor, work.slowDiskMs);
   Door door{platform};
   door.caller.doorMode = kDoorSys;
-  for (int round = 0; rounds == 0 || round < rounds; ++round) {
+  char token;
+  if (work.startFd >= 0 && ::read(work.startFd, &token, 1) != 1) ::_exit(5);
+  for (int round = work.first; work.rounds == 0 || round < work.first + work.rounds; ++round) {
     StartClock(door);
     door.caller.name = Format("n%d r%d", node, round);
-    door.game.score = NodeScore(random);
+    door.game.score = work.rising ? RisingScore(random, round, work.totalRounds) : NodeScore(random);
     door.game.room = 1;
     door.game.highestRoom = 1;
     platform.held = 0;
+    platform.longestHoldUs = 0;
     platform.screen.clear();
     int position = UpdateScores(door);
-    std::string line = Format("%d %d %u %d %d %d\n", node, round, unsigned{door.game.score}, position, platform.held,
-                              platform.screen.find(kLockedBox) != std::string::npos ? 1 : 0);
+    std::string line = Format("%d %d %u %d %d %d %lld\n", node, round, unsigned{door.game.score}, position,
+                              platform.held, platform.screen.find(kLockedBox) != std::string::npos ? 1 : 0,
+                              static_cast<long long>(platform.longestHoldUs));
     if (::write(out, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(4);
     ::usleep(static_cast<useconds_t>(random() % 3000));
   }
@@ -111,9 +173,10 @@ class ScoreNodes : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  pid_t Spawn(int node, int rounds, unsigned seed, int out) {
+  pid_t Spawn(int node, int rounds, unsigned seed, int out) { return Spawn(node, NodeWork{0, rounds}, seed, out); }
+  pid_t Spawn(int node, const NodeWork& work, unsigned seed, int out) {
     pid_t pid = ::fork();
-    if (pid == 0) RunNode(dir_, node, rounds, seed, out);
+    if (pid == 0) RunNode(dir_, node, work, seed, out);
     return pid;
   }
 
@@ -170,15 +233,82 @@ class ScoreNodes : public ::testing::Test {
     std::istringstream lines(all);
     Outcome o{};
     int box = 0;
-    while (lines >> o.node >> o.round >> o.score >> o.position >> o.held >> box) {
+    while (lines >> o.node >> o.round >> o.score >> o.position >> o.held >> box >> o.holdUs) {
       o.box = box != 0;
       outcomes.push_back(o);
     }
     return outcomes;
   }
 
+  // No lock outlives a killed node: one more game enters at once.
+  void ExpectNoLockLeft() {
+    int fds[2];
+    ASSERT_EQ(OpenPipe(fds), 0);
+    pid_t last = Spawn(999999, 1, 1, fds[1]);
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(last, &status, 0);
+    std::string written;
+    Drain(fds[0], written);
+    ::close(fds[0]);
+    std::vector<Outcome> final = Outcomes(written);
+    ASSERT_EQ(final.size(), 1u);
+    EXPECT_EQ(final[0].held, 0);
+    std::vector<ScoreEntry> list;
+    ASSERT_EQ(CheckWhole(ScoreFile(), list), "");
+  }
+
+  static int EnvOr(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+  }
+
   std::string dir_;
 };
+
+// Nodes that finish their games at the same moment find the lock held by
+// one another; on a slow disk each update holds it for a while. Every one of
+// them still gets its game entered within its six attempts: the attempts of
+// the nodes that collided must not keep colliding.
+TEST_F(ScoreNodes, NodesFinishingAtOnceAreAllEntered) {
+  int pipeFds[2];
+  ASSERT_EQ(OpenPipe(pipeFds), 0);
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> pids;
+  for (int node = 0; node < kNodes; ++node) {
+    NodeWork work{0, 1};
+    work.slowDiskMs = 5;
+    work.startFd = gate[0];
+    pids.push_back(Spawn(node, work, static_cast<unsigned>(node), pipeFds[1]));
+  }
+  ::close(pipeFds[1]);
+  ::close(gate[0]);
+  ::usleep(200000);  // all of them wait at the gate
+  const std::string tokens(static_cast<std::size_t>(kNodes), 'x');
+  ASSERT_EQ(::write(gate[1], tokens.data(), tokens.size()), static_cast<ssize_t>(tokens.size()));
+  ::close(gate[1]);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string written;
+  Drain(pipeFds[0], written);
+  ::close(pipeFds[0]);
+  std::vector<Outcome> outcomes = Outcomes(written);
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(kNodes));
+  int mostHeld = 0;
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(EntryText(o.node, o.round));
+    EXPECT_FALSE(o.box);
+    EXPECT_GE(o.position, 1);
+    mostHeld = std::max(mostHeld, o.held);
+  }
+  std::vector<ScoreEntry> list;
+  ASSERT_EQ(CheckWhole(ScoreFile(), list), "");
+  std::printf("%d nodes at once: at most %d attempts found the lock held\n", kNodes, mostHeld);
+}
 
 // Each epoch starts without a file, so the nodes also race to create it, and
 // holds 32 x 3 games: every game that was not refused must then be in the
@@ -305,21 +435,174 @@ TEST_F(ScoreNodes, KilledNodesLeaveAWholeList) {
   ASSERT_EQ(CheckWhole(ScoreFile(), list), "");
   EXPECT_GT(outcomes.size(), 100u);  // the nodes did get work done
 
-  // No lock outlives a killed node: one more game enters at once.
-  int pipe2[2];
-  ASSERT_EQ(OpenPipe(pipe2), 0);
-  pid_t last = Spawn(9999, 1, 1, pipe2[1]);
-  ::close(pipe2[1]);
-  int status = 0;
-  ::waitpid(last, &status, 0);
-  std::string lastWritten;
-  Drain(pipe2[0], lastWritten);
-  ::close(pipe2[0]);
-  std::vector<Outcome> final = Outcomes(lastWritten);
-  ASSERT_EQ(final.size(), 1u);
-  EXPECT_EQ(final[0].held, 0);
-  ASSERT_EQ(CheckWhole(ScoreFile(), list), "");
+  ExpectNoLockLeft();
   std::printf("%d nodes killed, %zu games finished\n", kills, outcomes.size());
+}
+
+// Many nodes update one score file at once while others are killed with
+// SIGKILL at random moments; a fresh node takes up the games of each one
+// killed. Whenever it is read, the file is a whole list that follows from the
+// one read before (entries leave it only at the bottom), and no game that a
+// node was told was entered is missing unless better games pushed it out.
+// Reports the longest time an update held the lock. The short form runs here;
+// bench/score_nodes.sh sets the sizes of the long one (64 nodes x 100 rounds,
+// 1000 kills, the real two-second waits) through the environment.
+TEST_F(ScoreNodes, NodesKilledAtRandomLoseNoEnteredGame) {
+  const int nodes = EnvOr("SKARROW_SCORE_NODES", 32);
+  const int rounds = EnvOr("SKARROW_SCORE_ROUNDS", 40);
+  const int targetKills = EnvOr("SKARROW_SCORE_KILLS", 200);
+  const int divisor = EnvOr("SKARROW_SCORE_WAIT_DIVISOR", kWaitDivisor);
+  const int64_t total = int64_t{nodes} * rounds;
+  const auto began = Clock::now();
+  std::mt19937 random(static_cast<unsigned>(EnvOr("SKARROW_SCORE_SEED", 4242)));
+  int pipeFds[2];
+  ASSERT_EQ(OpenPipe(pipeFds), 0);
+
+  struct Slot {
+    pid_t pid = -1;
+    int reported = 0;  // games of this slot that were reported
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(nodes));
+  struct Reaper {
+    std::vector<Slot>& slots;
+    ~Reaper() {
+      for (Slot& slot : slots) {
+        if (slot.pid > 0) {
+          ::kill(slot.pid, SIGKILL);
+          ::waitpid(slot.pid, nullptr, 0);
+        }
+      }
+    }
+  } reaper{slots};
+  std::map<int, std::size_t> slotOf;  // node number -> slot
+  int nextNode = 0;
+  auto start = [&](std::size_t slot) {
+    const int node = nextNode++;
+    slotOf[node] = slot;
+    const NodeWork work{slots[slot].reported, rounds - slots[slot].reported, true, rounds, divisor};
+    slots[slot].pid = Spawn(node, work, static_cast<unsigned>(random()), pipeFds[1]);
+  };
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) start(slot);
+
+  std::string pending;
+  std::vector<Outcome> outcomes;
+  auto take = [&] {
+    Drain(pipeFds[0], pending);
+    const std::size_t end = pending.rfind('\n');
+    if (end == std::string::npos) return;
+    for (const Outcome& o : Outcomes(pending.substr(0, end + 1))) {
+      outcomes.push_back(o);
+      ++slots[slotOf.at(o.node)].reported;
+    }
+    pending.erase(0, end + 1);
+  };
+
+  // The games told they were entered, as long as the list may still hold them.
+  std::map<std::string, uint16_t> entered;
+  std::size_t enteredSeen = 0;
+  std::vector<ScoreEntry> previous;
+  int looks = 0;
+  std::string fault;
+  auto look = [&] {
+    for (; enteredSeen < outcomes.size(); ++enteredSeen) {
+      const Outcome& o = outcomes[enteredSeen];
+      if (o.position > 0) entered[EntryText(o.node, o.round)] = static_cast<uint16_t>(o.score);
+    }
+    const std::string content = ScoreFile();
+    if (content.empty()) return;  // not created yet
+    std::vector<ScoreEntry> list;
+    fault = CheckWhole(content, list);
+    if (!fault.empty()) return;
+    ++looks;
+    const uint16_t floor = list[98].score;
+    std::set<std::string> texts;
+    for (const ScoreEntry& e : list) texts.insert(e.text);
+    for (const ScoreEntry& e : previous) {
+      if (e.score > floor && texts.count(e.text) == 0) fault = "an entry left from the middle: " + e.text;
+    }
+    for (auto it = entered.begin(); it != entered.end();) {
+      if (it->second > floor && texts.count(it->first) == 0) fault = "an entered game is lost: " + it->first;
+      // Below the 99th score a game has been pushed out for good.
+      it = it->second < floor ? entered.erase(it) : std::next(it);
+    }
+    previous = std::move(list);
+  };
+
+  int kills = 0;
+  int running = nodes;
+  while (running > 0 && fault.empty()) {
+    take();
+    look();
+    for (Slot& slot : slots) {
+      int status = 0;
+      if (slot.pid > 0 && ::waitpid(slot.pid, &status, WNOHANG) == slot.pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        slot.pid = -1;
+        --running;
+      }
+    }
+    // Kills keep pace with the games, all of them done by the time 90 % of
+    // the games are, so a watcher that fell behind has time to catch up.
+    const auto killDue = [&] {
+      return kills < targetKills &&
+             int64_t{kills} * total * 9 < int64_t{targetKills} * static_cast<int64_t>(outcomes.size() + 1) * 10;
+    };
+    if (!killDue()) ::usleep(static_cast<useconds_t>(random() % 1000));
+    while (killDue() && running > 0) {
+      std::vector<std::size_t> candidates;
+      for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        if (slots[slot].pid > 0) candidates.push_back(slot);
+      }
+      const std::size_t victim = candidates[random() % candidates.size()];
+      ::usleep(static_cast<useconds_t>(random() % 500));
+      ::kill(slots[victim].pid, SIGKILL);
+      int status = 0;
+      ::waitpid(slots[victim].pid, &status, 0);
+      slots[victim].pid = -1;
+      if (WIFSIGNALED(status)) ++kills;  // not one that had just finished
+      take();
+      look();
+      if (slots[victim].reported < rounds) {
+        start(victim);
+      } else {
+        --running;
+      }
+    }
+  }
+  ASSERT_EQ(fault, "") << "after " << kills << " kills and " << outcomes.size() << " games";
+  ::close(pipeFds[1]);
+  take();
+  ::close(pipeFds[0]);
+  look();
+  ASSERT_EQ(fault, "");
+  ASSERT_EQ(static_cast<int64_t>(outcomes.size()), total);
+  EXPECT_EQ(kills, targetKills);
+
+  std::vector<int64_t> holds;
+  int refused = 0;
+  int mostHeld = 0;
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(EntryText(o.node, o.round));
+    EXPECT_LE(o.held, 6);
+    EXPECT_EQ(o.box, o.held == 6);
+    if (o.box) {
+      EXPECT_EQ(o.position, 0);
+      ++refused;
+    } else {
+      holds.push_back(o.holdUs);
+    }
+    mostHeld = std::max(mostHeld, o.held);
+  }
+  ExpectNoLockLeft();
+  std::sort(holds.begin(), holds.end());
+  const auto at = [&](double share) { return holds.empty() ? 0 : holds[static_cast<std::size_t>(share * static_cast<double>(holds.size() - 1))]; };
+  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  std::printf("%d nodes x %d games, %d killed: %d refused by the lock, at most %d tries held; %d looks at the file\n",
+              nodes, rounds, kills, refused, mostHeld, looks);
+  std::printf("lock held by an update: median %.2f ms, 99%% %.2f ms, longest %.2f ms; %.1f s in all\n",
+              static_cast<double>(at(0.5)) / 1000, static_cast<double>(at(0.99)) / 1000,
+              static_cast<double>(at(1.0)) / 1000, seconds);
+  RecordProperty("longest_lock_hold_us", std::to_string(at(1.0)));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/posix_console.h"
 #include "platform/posix/posix_platform.h"
 
 namespace skarrow {
@@ -15,9 +18,10 @@ namespace skarrow {
 namespace {
 
 // How often an open is repeated when the name was found to point to another
-// file than the one just locked (an update renamed its new list over it).
-// Each repeat means another copy finished an update in between, so a few
-// are plenty; past that the file counts as held.
+// file than the one just locked (an update renamed its new list over it),
+// beyond those while the attempt may still wait for the lock. Each repeat
+// means another copy finished an update in between, so a few are plenty;
+// past that the file counts as held.
 constexpr int kReopenLimit = 16;
 
 class PosixInputFile : public InputFile {
@@ -87,6 +91,28 @@ int LockWhole(int fd, short type) {
 }
 
 bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
+
+// One attempt at a lock that another copy holds waits up to this long for it,
+// looking again after a pause that grows from 50 us to 2 ms, as a DOS open
+// retries a sharing violation a few times before it fails. An update holds
+// the lock for a few milliseconds; copies that found it held at the same
+// moment would otherwise all try again at the same moment two seconds later,
+// collide again, and the last of them would use up its six attempts while
+// the file was free nearly all the time.
+constexpr int64_t kLockPatienceMs = 250;
+constexpr long kFirstLookNs = 50'000;
+constexpr long kLongestLookNs = 2'000'000;
+
+// Takes the lock, waiting at most until `due` (monotonic milliseconds) while
+// another copy holds it. 0 or errno.
+int LockBefore(int fd, short type, int64_t due) {
+  for (long pauseNs = kFirstLookNs;; pauseNs = std::min(pauseNs * 2, kLongestLookNs)) {
+    const int err = LockWhole(fd, type);
+    if (!IsConflict(err) || MonotonicMs() >= due) return err;
+    const timespec pause{0, pauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 // Only regular files are read or replaced. A FIFO or a terminal would hold a
 // read for good, a device such as /dev/zero never ends, and replacing a device
@@ -193,10 +219,12 @@ bool PlaceWholeFile(const std::string& path, std::string_view content, Placing p
   return true;
 }
 
-// Opens `path` and takes the lock of `share`, never waiting. On Ok `fd` holds
-// the open, locked file and `path` still names it.
+// Opens `path` and takes the lock of `share`, waiting at most a quarter of a
+// second while another copy holds it. On Ok `fd` holds the open, locked file
+// and `path` still names it.
 OpenStatus OpenLocked(const std::string& name, Share share, int extraFlags, int& fd, int& error) {
-  for (int pass = 0; pass < kReopenLimit; ++pass) {
+  const int64_t due = MonotonicMs() + kLockPatienceMs;
+  for (int pass = 0; pass < kReopenLimit || MonotonicMs() < due; ++pass) {
     std::string path = ResolvePath(name);
     // A device is not even opened: opening one can have effects of its own.
     struct stat named;
@@ -225,7 +253,7 @@ OpenStatus OpenLocked(const std::string& name, Share share, int extraFlags, int&
       error = 0;
       return OpenStatus::Ok;
     }
-    int err = LockWhole(fd, share == Share::Exclusive ? F_WRLCK : F_RDLCK);
+    int err = LockBefore(fd, share == Share::Exclusive ? F_WRLCK : F_RDLCK, due);
     if (err != 0) {
       ::close(fd);
       error = IsConflict(err) ? EAGAIN : err;
