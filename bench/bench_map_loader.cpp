@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "support/fake_platform.h"
 #include "world/map_loader.h"
 

@@ -10,11 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/food_bomb.h"
 #include "engine/monsters.h"
 #include "support/fake_platform.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 namespace {

@@ -1,9 +1,10 @@
 // Redraw into a null sink: a full screen, and a typical tick of three cells.
 #include <benchmark/benchmark.h>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "support/fake_platform.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/room_items.h"
 #include "support/fake_platform.h"
-#include "world/items.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

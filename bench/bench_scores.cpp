@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/posix/posix_platform.h"
 #include "scores/scores.h"
 

@@ -8,12 +8,13 @@
 
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/food_bomb.h"
 #include "engine/tick.h"
 #include "support/fake_platform.h"
+#include "terminal/screen.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
 #include "control/game.h"
 #include "control/startup.h"
+#include "core/door.h"
 #include "platform/posix/posix_platform.h"
 
 int main(int argc, char** argv) {

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
 #include "sysop/sysop_bar.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
-#include "world/items.h"
 
 namespace skarrow {
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "control/door.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
 #include "engine/status_line.h"
@@ -13,9 +16,8 @@
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/items.h"
+#include "terminal/screen.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/door.h"
-#include "platform/ascii.h"
 #include "control/exit.h"
-#include "door/drop_file_rules.h"
-#include "door/drop_files.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "dropfiles/drop_file_rules.h"
+#include "dropfiles/drop_files.h"
+#include "platform/ascii.h"
 #include "terminal/inert_text.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "world/flags.h"
-#include "world/items.h"
 
 namespace skarrow {
 

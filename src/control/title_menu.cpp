@@ -1,11 +1,12 @@
-#include "control/door.h"
 #include "control/exit.h"
-#include "platform/ascii.h"
 #include "control/game.h"
+#include "core/door.h"
+#include "core/planes.h"
+#include "platform/ascii.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

@@ -1,6 +1,7 @@
 #include "engine/collision.h"
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/food_bomb.h"
 #include "engine/monsters.h"
 #include "engine/player.h"
@@ -8,7 +9,7 @@
 #include "engine/status_line.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

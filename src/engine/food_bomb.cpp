@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "engine/status_line.h"
 #include "terminal/output.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

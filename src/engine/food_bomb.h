@@ -1,32 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+
+#include "core/food_and_bomb.h"
 
 namespace skarrow {
 
 struct Door;
-
-struct FoodItem {
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t ticksLeft = 0;  // 0 marks a free slot
-};
-
-struct TrailCell {
-  uint8_t x = 0;
-  uint8_t y = 0;
-  uint8_t savedMap = ' ';
-};
-
-// The room's food and the bomb trail, emptied whenever a room is entered.
-struct FoodAndBomb {
-  std::array<FoodItem, 10> food{};
-  std::array<TrailCell, 50> trail{};
-  uint8_t fuse = 50;
-  uint8_t trailLength = 0;
-};
 
 // Empties the food table and the bomb trail (entering a room).
 void EmptyFoodAndTrail(Door& door);

@@ -1,13 +1,15 @@
 #include "engine/monsters.h"
 
-#include "control/door.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
+#include "terminal/screen.h"
 #include "world/flags.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "terminal/popup.h"
 #include "world/flags.h"
-#include "world/items.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

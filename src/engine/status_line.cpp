@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "terminal/output.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

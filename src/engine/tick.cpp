@@ -1,18 +1,20 @@
 #include "engine/tick.h"
 
-#include "control/door.h"
-#include "platform/ascii.h"
 #include "control/exit.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/collision.h"
 #include "engine/food_bomb.h"
 #include "engine/monsters.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
+#include "platform/ascii.h"
 #include "sysop/sysop_bar.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

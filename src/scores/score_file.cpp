@@ -1,14 +1,15 @@
 #include <memory>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

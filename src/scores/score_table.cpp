@@ -1,7 +1,7 @@
 #include <memory>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/inert_text.h"

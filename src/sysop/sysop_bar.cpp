@@ -1,12 +1,13 @@
 #include "sysop/sysop_bar.h"
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "sysop/time_check.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

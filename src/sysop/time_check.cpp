@@ -1,7 +1,7 @@
 #include "sysop/time_check.h"
 
-#include "control/door.h"
 #include "control/exit.h"
+#include "core/door.h"
 #include "sysop/sysop_bar.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"

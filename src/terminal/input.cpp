@@ -1,9 +1,9 @@
 #include "terminal/input.h"
 
 
-#include "control/door.h"
-#include "platform/ascii.h"
 #include "control/exit.h"
+#include "core/door.h"
+#include "platform/ascii.h"
 #include "sysop/sysop_bar.h"
 #include "sysop/time_check.h"
 #include "terminal/link.h"

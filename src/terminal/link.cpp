@@ -1,6 +1,6 @@
 #include "terminal/link.h"
 
-#include "control/door.h"
+#include "core/door.h"
 #include "terminal/output.h"
 
 namespace skarrow {

@@ -2,18 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
-
 namespace skarrow {
 
 struct Door;
-
-struct LinkSettings {
-  bool useFossil = true;
-  bool watchdog = false;
-  bool lockedBaud = false;
-  LineChoice line;  // options /H<fd> and /T<path>; standard input/output without them
-};
 
 // The serial link over the INT 14h services of the platform. With COM port 0
 // every operation does nothing and makes no call.

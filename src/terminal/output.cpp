@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "terminal/link.h"
 
 namespace skarrow {

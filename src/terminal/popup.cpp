@@ -3,13 +3,14 @@
 #include <array>
 #include <memory>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "platform/text_reader.h"
 #include "sysop/sysop_bar.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"

@@ -1,36 +1,15 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/flag_set.h"
 
 namespace skarrow {
 
 struct Door;
 class TextReader;
-
-using FlagSet = uint32_t;
-
-struct FlagCondition {
-  FlagSet mustSet = 0;
-  FlagSet mustClear = 0;
-};
-
-struct FlagChange {
-  FlagSet set = 0;
-  FlagSet clear = 0;
-  FlagSet toggle = 0;
-};
-
-inline constexpr std::size_t kMaxFlagNames = 32;
-
-// Flag names from the parameters file; the k-th name (from 1) is flag k.
-struct FlagNames {
-  std::array<std::string, kMaxFlagNames> names;
-  std::size_t count = 0;
-};
 
 // Reads ".\PEDEPARM.TXT" into the flag names. False when it could not be read
 // (after its message and a 2-second pause).

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "control/door.h"
-#include "platform/ascii.h"
 #include "control/exit.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
+#include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/screen.h"
 #include "world/map_options.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

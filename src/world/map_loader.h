@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "world/items.h"
-#include "world/planes.h"
+#include "core/items.h"
+#include "core/planes.h"
 
 namespace skarrow {
 

@@ -5,10 +5,11 @@
 #include <memory>
 #include <string_view>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
+#include "world/flags.h"
 #include "world/line_input.h"
 #include "world/map_loader.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
 #include "control/startup.h"
+#include "core/door.h"
 #include "platform/local_text.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "support/fake_platform.h"
 
 namespace skarrow {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
 #include "control/game.h"
+#include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 

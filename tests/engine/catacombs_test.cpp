@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/room_items.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/monsters.h"
+#include "engine/player.h"
 #include "engine/room_picture.h"
 #include "engine/tick.h"
 #include "support/fake_platform.h"
-#include "world/items.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/collision.h"
 #include "engine/room_picture.h"
 #include "support/fake_platform.h"
-#include "world/items.h"
+#include "terminal/screen.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

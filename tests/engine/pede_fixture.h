@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "control/door.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "engine/tick.h"
 #include "support/fake_platform.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

@@ -1,3 +1,4 @@
+#include "core/direction.h"
 #include "engine/player.h"
 
 #include <gtest/gtest.h>

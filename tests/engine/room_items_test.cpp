@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
-#include "world/items.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "support/door_setup.h"
-#include "world/items.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

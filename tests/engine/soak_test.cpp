@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
 #include "control/game.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 #include "world/flags.h"
-#include "world/planes.h"
 
 namespace skarrow {
 namespace {

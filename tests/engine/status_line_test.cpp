@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pede_fixture.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 namespace {

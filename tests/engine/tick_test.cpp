@@ -1,3 +1,4 @@
+#include "core/direction.h"
 #include "engine/tick.h"
 
 #include <gtest/gtest.h>

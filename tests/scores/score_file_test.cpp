@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "scores/score_test_support.h"
 #include "scores/scores.h"
 #include "support/door_setup.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/posix/posix_platform.h"
 #include "scores/score_test_support.h"
 #include "scores/scores.h"

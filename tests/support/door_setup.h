@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/door.h"
+#include "core/door.h"
 
 namespace skarrow {
 

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "sysop/time_check.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "world/planes.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "support/fake_platform.h"
 
 namespace skarrow {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 

@@ -5,12 +5,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
+#include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

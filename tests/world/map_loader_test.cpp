@@ -1,3 +1,4 @@
+#include "core/direction.h"
 #include "world/map_loader.h"
 
 #include <gtest/gtest.h>

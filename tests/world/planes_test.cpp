@@ -1,4 +1,4 @@
-#include "world/planes.h"
+#include "core/planes.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -6,8 +6,9 @@
 #include <random>
 #include <string>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "support/fake_platform.h"
+#include "terminal/screen.h"
 
 namespace skarrow {
 namespace {

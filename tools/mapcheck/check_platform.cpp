@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/door.h"
+#include "core/door.h"
 #include "platform/posix/posix_platform.h"
 
 namespace skarrow {

@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "check_platform.h"
-#include "control/door.h"
+#include "core/direction.h"
+#include "core/door.h"
+#include "core/items.h"
+#include "core/planes.h"
 #include "engine/player.h"
 #include "terminal/output.h"
 #include "world/flags.h"
-#include "world/items.h"
 #include "world/map_loader.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

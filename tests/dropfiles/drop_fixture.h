@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "control/door.h"
-#include "door/drop_files.h"
+#include "core/door.h"
+#include "dropfiles/drop_files.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "door/drop_fixture.h"
+#include "dropfiles/drop_fixture.h"
 
 namespace skarrow {
 namespace {

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "control/door.h"
-#include "platform/ascii.h"
 #include "control/startup.h"
-#include "door/drop_file_rules.h"
-#include "door/drop_files.h"
+#include "core/door.h"
+#include "dropfiles/drop_file_rules.h"
+#include "dropfiles/drop_files.h"
+#include "platform/ascii.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "control/door.h"
-#include "door/drop_file_rules.h"
-#include "door/drop_files.h"
+#include "core/door.h"
+#include "dropfiles/drop_file_rules.h"
+#include "dropfiles/drop_files.h"
 #include "terminal/output.h"
 
 namespace skarrow {

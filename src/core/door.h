@@ -1,16 +1,18 @@
 #pragma once
 
-#include "control/game_state.h"
-#include "door/caller_info.h"
-#include "engine/food_bomb.h"
-#include "engine/player.h"
-#include "engine/random.h"
+#include <cstdint>
+
+#include "core/caller_info.h"
+#include "core/flag_set.h"
+#include "core/food_and_bomb.h"
+#include "core/game_state.h"
+#include "core/items.h"
+#include "core/link_settings.h"
+#include "core/planes.h"
+#include "core/player_pede.h"
+#include "core/random.h"
+#include "core/time_state.h"
 #include "platform/platform.h"
-#include "sysop/time_check.h"
-#include "terminal/link.h"
-#include "world/flags.h"
-#include "world/items.h"
-#include "world/planes.h"
 
 namespace skarrow {
 

@@ -1,6 +1,6 @@
-#include "control/door.h"
 #include "control/exit.h"
-#include "door/drop_files.h"
+#include "core/door.h"
+#include "dropfiles/drop_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 

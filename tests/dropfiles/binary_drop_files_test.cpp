@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/drop_fixture.h"
+#include "dropfiles/drop_fixture.h"
 
 namespace skarrow {
 namespace {

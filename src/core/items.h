@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "world/flags.h"
+#include "core/flag_set.h"
 
 namespace skarrow {
 

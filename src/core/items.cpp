@@ -1,6 +1,6 @@
-#include "world/items.h"
+#include "core/items.h"
 
-#include "control/door.h"
+#include "core/door.h"
 
 namespace skarrow {
 

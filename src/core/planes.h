@@ -63,15 +63,8 @@ void PutMap(Door& door, uint8_t character, int x, int y);
 // on into the next row past column 79; whatever would pass the end of the
 // plane is dropped.
 void PutText(Door& door, std::string_view text, int x, int y);
-// "\x1b[2J" to both screens, then Display and Shadow all spaces.
-void ClearScreen(Door& door);
 // Shadow cells of the rectangle (both bounds inclusive, clipped to the plane)
 // := 0, so the next Redraw sends them.
 void Invalidate(Door& door, int x0, int y0, int x1, int y1);
-// Sends every cell of rows 0-23, columns 0-78 where Display and Shadow differ.
-void Redraw(Door& door);
-// "\x1b[2J" to both screens, Shadow all spaces, Redraw: the repaint after the
-// terminal was disturbed.
-void RepaintScreen(Door& door);
 
 }  // namespace skarrow

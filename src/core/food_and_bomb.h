@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace skarrow {
+
+struct FoodItem {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t ticksLeft = 0;  // 0 marks a free slot
+};
+
+struct TrailCell {
+  uint8_t x = 0;
+  uint8_t y = 0;
+  uint8_t savedMap = ' ';
+};
+
+// The room's food and the bomb trail, emptied whenever a room is entered.
+struct FoodAndBomb {
+  std::array<FoodItem, 10> food{};
+  std::array<TrailCell, 50> trail{};
+  uint8_t fuse = 50;
+  uint8_t trailLength = 0;
+};
+
+}  // namespace skarrow

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace skarrow {
+
+struct CellPos {
+  int16_t x = 0;
+  int16_t y = 0;
+  friend bool operator==(const CellPos&, const CellPos&) = default;
+};
+
+inline constexpr int kPlayerHead = 50;
+inline constexpr int kPlayerNeck = 49;
+
+// The player's 'pede: segments[tail..50] are live, 50 is the head.
+struct PlayerPede {
+  std::array<CellPos, 51> segments{};
+  int16_t tail = 49;
+  uint8_t direction = 0;  // DirectionCode; 0 (no step) at program start
+  bool directionChosen = false;
+
+  int Length() const { return 51 - tail; }
+  CellPos& Head() { return segments[kPlayerHead]; }
+  const CellPos& Head() const { return segments[kPlayerHead]; }
+};
+
+}  // namespace skarrow
