@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/exit.h"
 #include "core/door.h"
 #include "core/items.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
+#include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/input.h"
 #include "terminal/link.h"

@@ -1,6 +1,6 @@
-#include "control/exit.h"
 #include "core/door.h"
 #include "dropfiles/drop_files.h"
+#include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 

@@ -1,7 +1,7 @@
 #include "dropfiles/drop_file_rules.h"
 
-#include "control/exit.h"
 #include "core/door.h"
+#include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 

@@ -1,6 +1,5 @@
 #include "engine/tick.h"
 
-#include "control/exit.h"
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
@@ -11,6 +10,7 @@
 #include "engine/room_items.h"
 #include "platform/ascii.h"
 #include "sysop/sysop_bar.h"
+#include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"

@@ -127,12 +127,6 @@ void SysopMessage(Door& door) {
   Redraw(door);
 }
 
-void GiveBackCallersPort(Door& door) {
-  if (door.portDuringMessage == 0) return;
-  door.caller.comPort = door.portDuringMessage;
-  door.portDuringMessage = 0;
-}
-
 void SysopChat(Door& door) {
   SendBoth(door, "\x1b[2J");
   SendLocal(door, "** Press ESCape to end Chat mode.\n");

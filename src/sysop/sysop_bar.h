@@ -12,9 +12,6 @@ void DrawSysopBar(Door& door);
 void HandleFunctionKey(Door& door, uint8_t scanCode);
 // F5: a one-line message from the sysop to the caller.
 void SysopMessage(Door& door);
-// Gives the caller's port back when the visit ends inside a message entry
-// (which holds it at 0); does nothing otherwise.
-void GiveBackCallersPort(Door& door);
 // F4 with a remote caller: the chat between sysop and caller.
 void SysopChat(Door& door);
 

@@ -1,8 +1,8 @@
 #include "sysop/time_check.h"
 
-#include "control/exit.h"
 #include "core/door.h"
 #include "sysop/sysop_bar.h"
+#include "terminal/exit.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 

@@ -1,11 +1,11 @@
 #include "terminal/input.h"
 
 
-#include "control/exit.h"
 #include "core/door.h"
 #include "platform/ascii.h"
 #include "sysop/sysop_bar.h"
 #include "sysop/time_check.h"
+#include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "control/exit.h"
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
@@ -11,6 +10,7 @@
 #include "engine/room_items.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
+#include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"

@@ -1,4 +1,4 @@
-#include "control/exit.h"
+#include "terminal/exit.h"
 
 #include <gtest/gtest.h>
 

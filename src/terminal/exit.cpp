@@ -1,10 +1,9 @@
-#include "control/exit.h"
+#include "terminal/exit.h"
 
 #include <cstdlib>
 
 #include "core/door.h"
 #include "core/items.h"
-#include "sysop/sysop_bar.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 
@@ -42,6 +41,12 @@ void ExitDoor(Door& door) {
   if (remote && door.link.useFossil) link_close(door);
   door.platform.Terminate(0);
   std::abort();  // Terminate does not return
+}
+
+void GiveBackCallersPort(Door& door) {
+  if (door.portDuringMessage == 0) return;
+  door.caller.comPort = door.portDuringMessage;
+  door.portDuringMessage = 0;
 }
 
 }  // namespace skarrow
