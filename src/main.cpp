@@ -5,10 +5,12 @@
 #include "control/startup.h"
 #include "core/door.h"
 #include "platform/posix/posix_platform.h"
+#include "sysop/function_keys.h"
 
 int main(int argc, char** argv) {
   skarrow::PosixPlatform platform;
   skarrow::Door door{platform};
+  skarrow::AttachSysopKeys(door);
   std::vector<std::string> args(argv + 1, argv + argc);
   skarrow::Startup(door, args);
   skarrow::RunTitleMenu(door);

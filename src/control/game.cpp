@@ -11,12 +11,12 @@
 #include "engine/status_line.h"
 #include "engine/tick.h"
 #include "scores/scores.h"
-#include "sysop/sysop_bar.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "terminal/sysop_bar.h"
 #include "world/map_loader.h"
 
 namespace skarrow {

@@ -36,6 +36,11 @@ struct Door {
   Random random;
   TimeState time;
   uint8_t sysopBarPage = 0;
+  // Where the key reader hands the sysop's function keys F1-F6 (scan codes
+  // 59-64). They are the sysop's side of the door, above the key reader, so
+  // the program attaches them at its start (AttachSysopKeys); a door without
+  // them passes those keys over.
+  void (*functionKeys)(Door& door, uint8_t scanCode) = nullptr;
   // While the sysop types a message for the caller the COM port reads 0; the
   // caller's real port waits here (0 otherwise, also in nested entries), so
   // an exit in that time still reaches the caller's line.

@@ -9,12 +9,12 @@
 #include "engine/player.h"
 #include "engine/room_items.h"
 #include "platform/ascii.h"
-#include "sysop/sysop_bar.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "terminal/sysop_bar.h"
 
 namespace skarrow {
 

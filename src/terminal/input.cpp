@@ -3,11 +3,10 @@
 
 #include "core/door.h"
 #include "platform/ascii.h"
-#include "sysop/sysop_bar.h"
-#include "sysop/time_check.h"
 #include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
+#include "terminal/time_check.h"
 
 namespace skarrow {
 
@@ -53,7 +52,9 @@ uint8_t ReadKey(Door& door) {
       }
       if (door.platform.LocalKeyWaiting()) {
         const uint8_t scan = door.platform.ReadLocalKey();
-        if (scan >= kFirstFunctionKey && scan <= kLastFunctionKey) HandleFunctionKey(door, scan);
+        if (scan >= kFirstFunctionKey && scan <= kLastFunctionKey && door.functionKeys != nullptr) {
+          door.functionKeys(door, scan);
+        }
         return 0;
       }
       // A lone 0 is dropped and the pass goes on with the caller's line.

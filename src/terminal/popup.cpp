@@ -6,11 +6,11 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "platform/text_reader.h"
-#include "sysop/sysop_bar.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "terminal/sysop_bar.h"
 
 namespace skarrow {
 

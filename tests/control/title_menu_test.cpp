@@ -7,6 +7,7 @@
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "sysop/function_keys.h"
 
 namespace skarrow {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 class TitleMenuTest : public ::testing::Test {
  protected:
   TitleMenuTest() {
+    AttachSysopKeys(door);
     door.caller.doorMode = kLocal;
     door.caller.name = "Local user";
     StartClock(door);

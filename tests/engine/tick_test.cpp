@@ -5,6 +5,7 @@
 
 #include "engine/pede_fixture.h"
 #include "engine/status_line.h"
+#include "sysop/function_keys.h"
 
 #include <memory>
 
@@ -13,7 +14,10 @@ namespace {
 
 class TickTest : public PedeFixture {
  protected:
-  TickTest() { DrawBox(0, 1, 40, 14); }
+  TickTest() {
+    AttachSysopKeys(door);
+    DrawBox(0, 1, 40, 14);
+  }
 };
 
 TEST_F(TickTest, TwoDirectionKeysInOneTickTakeTwoTicks) {

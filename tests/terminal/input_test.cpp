@@ -1,3 +1,4 @@
+#include "sysop/function_keys.h"
 #include "terminal/input.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ struct Input : ::testing::Test {
   FakePlatform fake;
   Door door{fake};
   Input() {
+    AttachSysopKeys(door);
     door.caller.name = "Local user";
     door.caller.doorMode = kLocal;
     door.caller.lineFeeds = true;

@@ -1,3 +1,4 @@
+#include "sysop/function_keys.h"
 #include "terminal/popup.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ struct Popup : ::testing::Test {
   FakePlatform fake;
   Door door{fake};
   Popup() {
+    AttachSysopKeys(door);
     door.caller.name = "Local user";
     door.caller.doorMode = kLocal;
     StartClock(door);

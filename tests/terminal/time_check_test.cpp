@@ -1,4 +1,4 @@
-#include "sysop/time_check.h"
+#include "terminal/time_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "sysop/time_check.h"
+#include "terminal/time_check.h"
 
 #include "core/door.h"
-#include "sysop/sysop_bar.h"
 #include "terminal/exit.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
+#include "terminal/sysop_bar.h"
 
 namespace skarrow {
 

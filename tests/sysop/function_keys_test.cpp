@@ -1,4 +1,4 @@
-#include "sysop/sysop_bar.h"
+#include "sysop/function_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,12 @@
 #include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "sysop/time_check.h"
+#include "sysop/message.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "terminal/sysop_bar.h"
+#include "terminal/time_check.h"
 
 namespace skarrow {
 namespace {
@@ -18,6 +20,7 @@ struct SysopBar : ::testing::Test {
   FakePlatform fake;
   Door door{fake};
   SysopBar() {
+    AttachSysopKeys(door);
     door.caller.name = "Local user";
     door.caller.doorMode = kLocal;
     StartClock(door);
@@ -290,6 +293,7 @@ TEST(SysopMessage, LeavingFromAnInnerEntryStillReleasesTheCallersLine) {
     HangsUpWhenKeysRunOut fake;
     fake.armed = c.arrange == nullptr;
     Door door{fake};
+    AttachSysopKeys(door);
     StartClock(door);
     door.caller.comPort = 1;
     door.caller.doorMode = kDoorSys;

@@ -1,0 +1,70 @@
+#include "sysop/function_keys.h"
+
+#include "core/door.h"
+#include "sysop/chat.h"
+#include "sysop/message.h"
+#include "terminal/output.h"
+#include "terminal/popup.h"
+#include "terminal/screen.h"
+#include "terminal/sysop_bar.h"
+#include "terminal/time_check.h"
+
+namespace skarrow {
+
+namespace {
+
+// Sets the time left to 1 and lets CheckTime count a minute at once, which
+// ends the visit through the time-limit notice.
+void TimeUp(Door& door) {
+  door.caller.minutesLeft = 1;
+  door.time.minuteClock = door.time.currentTime - 61;
+  CheckTime(door);
+}
+
+}  // namespace
+
+void HandleFunctionKey(Door& door, uint8_t scanCode) {
+  switch (scanCode) {
+    case 59:  // F1
+      door.sysopBarPage = static_cast<uint8_t>((door.sysopBarPage + 1) % 3);
+      DrawSysopBar(door);
+      break;
+    case 60:  // F2
+      door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft + 1);
+      door.time.minuteClock = door.platform.Now();
+      DrawSysopBar(door);
+      break;
+    case 61:  // F3
+      door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);
+      if (door.caller.minutesLeft < 1) {
+        TimeUp(door);
+      } else {
+        door.time.minuteClock = door.platform.Now();
+        DrawSysopBar(door);
+      }
+      break;
+    case 62:  // F4
+      if (door.caller.comPort == 0) {
+        PopupBox(door, 10, 12, 0, "There is no user on remote. Press a key to continue");
+      } else {
+        SysopChat(door);
+        SendBoth(door, "\x1b[2J");
+        DrawSysopBar(door);
+        door.planes.shadow.fill(' ');
+        Redraw(door);
+      }
+      break;
+    case 63:  // F5
+      SysopMessage(door);
+      break;
+    case 64:  // F6
+      TimeUp(door);
+      break;
+    default:
+      break;
+  }
+}
+
+void AttachSysopKeys(Door& door) { door.functionKeys = HandleFunctionKey; }
+
+}  // namespace skarrow
