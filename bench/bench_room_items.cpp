@@ -9,6 +9,7 @@
 #include "core/planes.h"
 #include "engine/room_items.h"
 #include "support/fake_platform.h"
+#include "world/doors.h"
 
 namespace skarrow {
 namespace {

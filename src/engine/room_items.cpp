@@ -10,46 +10,14 @@
 #include "engine/player.h"
 #include "terminal/popup.h"
 #include "world/flags.h"
+#include "world/item_stages.h"
 
 namespace skarrow {
 
 namespace {
 
-// Rows the items reach: the status row and the playfield, never row 24.
-constexpr int kItemRows = 24;
 // Walls stop one column short of the edge, where Redraw never sends.
 constexpr int kWallColumns = 79;
-
-// The points earned in the room being played; rooms outside 1..100 count
-// in GameState's spare slot.
-uint16_t CurrentRoomScore(const Door& door) { return door.game.CurrentRoomScore(); }
-
-// A stage byte as an index into the two-stage arrays; anything but 0 is the
-// second stage, so a stray value never reads past them.
-std::size_t StageIndex(uint8_t stage) { return stage == 0 ? 0 : 1; }
-uint8_t OtherStage(uint8_t stage) { return stage == 0 ? 1 : 0; }
-
-bool StageRuleMet(const Door& door, uint16_t threshold, const FlagCondition& condition) {
-  return threshold <= CurrentRoomScore(door) && ConditionHolds(door, condition);
-}
-
-// Calls visit(x, y) for every cell of rows 0-23, columns below `columns`,
-// whose MapPlane tag is `tag`, in row order. Items change often and cover few
-// cells, so each row is searched with memchr rather than cell by cell.
-template <typename Visit>
-void ForEachTagged(Door& door, uint8_t tag, int columns, Visit visit) {
-  for (int y = 0; y < kItemRows; ++y) {
-    const uint8_t* row = &door.planes.map[static_cast<std::size_t>(CellIndex(0, y))];
-    const uint8_t* end = row + columns;
-    for (const uint8_t* p = row; p < end;) {
-      const void* hit = std::memchr(p, tag, static_cast<std::size_t>(end - p));
-      if (hit == nullptr) break;
-      const auto* cell = static_cast<const uint8_t*>(hit);
-      visit(static_cast<int>(cell - row), y);
-      p = cell + 1;
-    }
-  }
-}
 
 bool IsPlayerSegment(const Door& door, int x, int y) {
   const PlayerPede& pede = door.player;
@@ -61,14 +29,6 @@ bool IsPlayerSegment(const Door& door, int x, int y) {
 }
 
 int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
-
-void StepDoor(Door& door, int number) {
-  DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
-  const std::size_t s = StageIndex(record.stage);
-  if (!StageRuleMet(door, record.threshold[s], record.check[s])) return;
-  record.stage = OtherStage(record.stage);
-  ShowDoor(door, number);
-}
 
 void StepEvent(Door& door, EventRecord& event) {
   if (!StageRuleMet(door, event.threshold[StageIndex(event.stage)], event.check)) return;
@@ -117,10 +77,6 @@ void StepWall(Door& door, int number) {
 
 }  // namespace
 
-void StepDoors(Door& door) {
-  for (int number = 0; number < static_cast<int>(door.items.doors.size()); ++number) StepDoor(door, number);
-}
-
 void StepEvents(Door& door) {
   const int used = door.items.eventCount;
   for (int i = 0; i < used && i < static_cast<int>(door.items.events.size()); ++i) {
@@ -148,14 +104,6 @@ void FireTrigger(Door& door, int number, int x, int y, bool fromPlayer) {
     PopupBox(door, x - HalfLength(trigger->message), y - 1, trigger->msgDelay, trigger->message);
   }
   trigger->stage = OtherStage(trigger->stage);
-}
-
-void ShowDoor(Door& door, int number) {
-  if (number < 0 || number >= static_cast<int>(door.items.doors.size())) return;
-  const DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
-  const uint8_t sign = record.sign[StageIndex(record.stage)];
-  const auto tag = static_cast<uint8_t>('0' + number);
-  ForEachTagged(door, tag, kColumns, [&](int x, int y) { PutDisplay(door, sign, x, y); });
 }
 
 void PutWallSign(Door& door, uint8_t character, int x, int y) {

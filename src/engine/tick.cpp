@@ -15,6 +15,7 @@
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
+#include "world/doors.h"
 
 namespace skarrow {
 

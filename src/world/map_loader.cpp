@@ -6,14 +6,13 @@
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
-#include "engine/player.h"
-#include "engine/room_items.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "world/doors.h"
 #include "world/map_options.h"
 
 namespace skarrow {

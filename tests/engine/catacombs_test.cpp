@@ -13,6 +13,7 @@
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
+#include "world/doors.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 
