@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "control/command_line.h"
 #include "core/door.h"
 #include "core/items.h"
 #include "dropfiles/drop_file_rules.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace skarrow {
 
@@ -42,10 +41,6 @@ CallerCheck ReadChainTxt(Door& door);
 // GENERIC: "GENDOR<node>.TXT" with the node as given. The file holds no name;
 // start-up asks for it at its end.
 CallerCheck ReadGendor(Door& door, int node);
-// CMDLINE: the last four of `args` (all arguments, the door mode first) are
-// the name, COM port, baud and minutes left. With fewer than four after the
-// door mode it shows the usage screen and does not return.
-CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args);
 // OPUS: "LASTUS<hex node>.DAT", binary. With door.caller.diagnostics it
 // reports what it read on the local screen and leaves the wait for a local
 // key (CallerCheck::DiagnosticKey).
