@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "control/game.h"
 #include "control/startup.h"
+#include "control/title_menu.h"
 #include "core/door.h"
 #include "platform/posix/posix_platform.h"
 #include "sysop/function_keys.h"

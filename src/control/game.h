@@ -4,9 +4,6 @@ namespace skarrow {
 
 struct Door;
 
-// The title menu and the games played from it. Never returns: "Q" and every
-// other way out end in the exit routine.
-[[noreturn]] void RunTitleMenu(Door& door);
 // One game from its start to its end (score update and table) or a quit.
 void PlayGame(Door& door);
 

@@ -1,22 +1,19 @@
+#include "control/title_menu.h"
+
+#include <initializer_list>
+
 #include "control/game.h"
 #include "core/door.h"
-#include "core/planes.h"
 #include "platform/ascii.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "terminal/text_pager.h"
 
 namespace skarrow {
 
 namespace {
-
-uint8_t WaitForKey(Door& door) {
-  uint8_t key = 0;
-  while (key == 0) key = ReadKey(door);
-  return key;
-}
 
 // Shows the screens in turn; a key that cut one short ends that screen only.
 void ShowScreens(Door& door, std::initializer_list<const char*> names) {

@@ -68,6 +68,12 @@ uint8_t ReadKey(Door& door) {
   }
 }
 
+uint8_t WaitForKey(Door& door) {
+  uint8_t key = 0;
+  while (key == 0) key = ReadKey(door);
+  return key;
+}
+
 std::string InputLine(Door& door, int maxLength, int column, int row) {
   SendBoth(door, Format("\x1b[%d;%df", row + 1, column + 1));
   std::string text;
@@ -100,9 +106,7 @@ bool AskYesNo(Door& door) {
       SendBoth(door, "\x1b[2J");
       ExitDoor(door);
     }
-    uint8_t key = 0;
-    while (key == 0) key = ReadKey(door);
-    key = AsciiUpper(key);
+    const uint8_t key = AsciiUpper(WaitForKey(door));
     if (key == 'Y') {
       SendBoth(door, "Yes\n");
       return true;

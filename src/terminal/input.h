@@ -18,6 +18,8 @@ bool KeyWaiting(Door& door);
 // function key was handled, or another extended key). Ends the program when
 // the carrier is lost or a time limit strikes. Waits without spinning.
 uint8_t ReadKey(Door& door);
+// ReadKey until it gives a key for the caller (not 0).
+uint8_t WaitForKey(Door& door);
 // One-line entry with echo at (column, row). Returns the text, empty after ESC.
 std::string InputLine(Door& door, int maxLength, int column, int row);
 // Waits for Y, N or Enter; true for yes.

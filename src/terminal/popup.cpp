@@ -1,26 +1,18 @@
 #include "terminal/popup.h"
 
 #include <array>
-#include <memory>
+#include <string>
 
 #include "core/door.h"
 #include "core/planes.h"
-#include "platform/text_reader.h"
 #include "terminal/input.h"
-#include "terminal/link.h"
-#include "terminal/output.h"
 #include "terminal/screen.h"
-#include "terminal/sysop_bar.h"
 
 namespace skarrow {
 
 namespace {
 
 constexpr std::size_t kBoxMessageLimit = 76;
-constexpr std::size_t kTextLineRead = 90;
-constexpr std::size_t kTextLineShown = 80;
-// A page holds 23 lines; "More.." then stands on row 23 by itself.
-constexpr int kPageLines = 23;
 
 std::string SubstituteName(const Door& door, std::string_view message) {
   std::string out;
@@ -34,12 +26,6 @@ std::string SubstituteName(const Door& door, std::string_view message) {
   }
   if (out.size() > kBoxMessageLimit) out.resize(kBoxMessageLimit);
   return out;
-}
-
-uint8_t WaitForKey(Door& door) {
-  uint8_t key = 0;
-  while (key == 0) key = ReadKey(door);
-  return key;
 }
 
 }  // namespace
@@ -76,51 +62,6 @@ uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view 
   for (int i = 0; i < 3; ++i) PutText(door, saved[i], column, row + i);
   Redraw(door);
   return key;
-}
-
-uint8_t ShowTextFile(Door& door, const std::string& name) {
-  std::unique_ptr<InputFile> file;
-  int error = 0;
-  if (door.platform.OpenRead(name, Share::DenyNone, file, error) != OpenStatus::Ok) {
-    SendLocal(door, Format("Error SF%d reading \"%s\"!", error, name.c_str()));
-    return 0;
-  }
-  TextReader reader(*file);
-  ClearScreen(door);
-  DrawSysopBar(door);
-
-  uint8_t result = 0;
-  int row = 0;
-  std::string line;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(line, kTextLineRead);
-    std::string shown;
-    for (char c : line) {
-      if (c != '\r' && c != '\n') shown += c;
-    }
-    if (shown.size() > kTextLineShown) shown.resize(kTextLineShown);
-    PutText(door, shown, 0, row);
-    link_drain(door);
-    Redraw(door);
-    if (KeyWaiting(door)) {
-      const uint8_t key = ReadKey(door);
-      if (key != 0) {
-        result = key;
-        break;
-      }
-    }
-    ++row;
-    if (row >= kPageLines && !reader.AtEnd()) {
-      PutText(door, "More..", 0, 23);
-      Redraw(door);
-      WaitForKey(door);
-      ClearScreen(door);
-      // The clear took the sysop's bar with it; put it back for the new page.
-      DrawSysopBar(door);
-      row = 0;
-    }
-  }
-  return result;
 }
 
 }  // namespace skarrow

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace skarrow {
@@ -12,8 +11,5 @@ struct Door;
 // `seconds` (> 0) or until a key (<= 0), then taken down. "@N" is the caller's
 // name. Returns the closing key, or 0 after a timed wait.
 uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view message);
-// Shows a text file page by page with "More.." between pages. Returns the key
-// that cut the listing short, or 0.
-uint8_t ShowTextFile(Door& door, const std::string& name);
 
 }  // namespace skarrow

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "control/game.h"
+#include "control/title_menu.h"
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"

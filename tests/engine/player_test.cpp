@@ -1,8 +1,8 @@
-#include "core/direction.h"
 #include "engine/player.h"
 
 #include <gtest/gtest.h>
 
+#include "core/direction.h"
 #include "engine/pede_fixture.h"
 
 namespace skarrow {

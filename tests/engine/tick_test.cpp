@@ -1,8 +1,8 @@
-#include "core/direction.h"
 #include "engine/tick.h"
 
 #include <gtest/gtest.h>
 
+#include "core/direction.h"
 #include "engine/pede_fixture.h"
 #include "engine/status_line.h"
 #include "sysop/function_keys.h"

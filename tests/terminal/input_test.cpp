@@ -1,4 +1,3 @@
-#include "sysop/function_keys.h"
 #include "terminal/input.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "sysop/function_keys.h"
 
 namespace skarrow {
 namespace {

@@ -1,4 +1,3 @@
-#include "sysop/function_keys.h"
 #include "terminal/popup.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +6,10 @@
 #include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "sysop/function_keys.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "terminal/text_pager.h"
 
 namespace skarrow {
 namespace {

@@ -1,4 +1,3 @@
-#include "core/direction.h"
 #include "world/map_loader.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/direction.h"
 #include "engine/player.h"
 #include "world/map_fixture.h"
 
