@@ -14,7 +14,6 @@
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
-#include "terminal/sysop_bar.h"
 #include "world/doors.h"
 
 namespace skarrow {
@@ -42,14 +41,6 @@ uint8_t KeyDirection(uint8_t key) {
   }
 }
 
-void RepaintAll(Door& door) {
-  PopupBox(door, 30, 12, 1, "Redrawing screen..");
-  SendBoth(door, "\x1b[2J");
-  DrawSysopBar(door);
-  door.planes.shadow.fill(' ');
-  Redraw(door);
-}
-
 // Acts on one key (already in upper case). False when the caller confirmed
 // the quit question.
 bool ActOnKey(Door& door, uint8_t key) {
@@ -74,7 +65,8 @@ bool ActOnKey(Door& door, uint8_t key) {
       if (g.speed < kMaxSpeed) ++g.speed;
       break;
     case 'R':
-      RepaintAll(door);
+      PopupBox(door, 30, 12, 1, "Redrawing screen..");
+      RepaintScreen(door);
       break;
     case 27:
     case 'Z':

@@ -3,7 +3,6 @@
 #include "core/door.h"
 #include "sysop/chat.h"
 #include "sysop/message.h"
-#include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
@@ -48,10 +47,7 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
         PopupBox(door, 10, 12, 0, "There is no user on remote. Press a key to continue");
       } else {
         SysopChat(door);
-        SendBoth(door, "\x1b[2J");
-        DrawSysopBar(door);
-        door.planes.shadow.fill(' ');
-        Redraw(door);
+        RepaintScreen(door);
       }
       break;
     case 63:  // F5

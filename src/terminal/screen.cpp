@@ -6,6 +6,7 @@
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/redraw.h"
+#include "terminal/sysop_bar.h"
 
 namespace skarrow {
 
@@ -25,6 +26,7 @@ void Redraw(Door& door) {
 
 void RepaintScreen(Door& door) {
   SendBoth(door, "\x1b[2J");
+  DrawSysopBar(door);
   door.planes.shadow.fill(' ');
   Redraw(door);
 }

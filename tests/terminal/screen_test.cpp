@@ -103,7 +103,10 @@ TEST_F(PlanesTest, RepaintSendsEveryNonBlankCellButNotTheBlankTopRow) {
   RedrawBytes();
   fake.local.clear();
   RepaintScreen(door);
-  EXPECT_EQ(fake.local, "\x1b[2J\x1b[1;2f\x1b[7mHi\x1b[2;1f\x1b[0m#");
+  // The clear takes the sysop's bar with it; it is back before the cells.
+  const std::string bar =
+      "\x1b[7m\x1b[25;1f                        Time left:240  Door time:0          F1] More       1of3\x1b[0m";
+  EXPECT_EQ(fake.local, "\x1b[2J" + bar + "\x1b[1;2f\x1b[7mHi\x1b[2;1f\x1b[0m#");
 }
 
 TEST_F(PlanesTest, NothingIsSentToACallerInLocalMode) {
