@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace skarrow {
@@ -24,6 +25,15 @@ struct PlayerPede {
   int Length() const { return 51 - tail; }
   CellPos& Head() { return segments[kPlayerHead]; }
   const CellPos& Head() const { return segments[kPlayerHead]; }
+  // Whether one of segments[tail..last] lies at (x, y): kPlayerHead asks for
+  // the whole 'pede, kPlayerNeck for its body alone. A tail below 0 (a
+  // damaged record) counts from segment 0.
+  bool HasSegmentAt(int x, int y, int last) const {
+    for (int i = tail < 0 ? 0 : tail; i <= last; ++i) {
+      if (segments[static_cast<std::size_t>(i)].x == x && segments[static_cast<std::size_t>(i)].y == y) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace skarrow

@@ -81,18 +81,9 @@ Ahead LookAhead(const Door& door, int hx, int hy, uint8_t direction) {
   return ahead;
 }
 
-// An "o" is bitten only when it is one of the player's body segments; an "o"
-// that is merely a door's or wall's sign is a sign like any other (biting it
-// would cut the whole 'pede, since no segment lies there).
-bool PlayerBodyAt(const Door& door, int x, int y) {
-  const PlayerPede& p = door.player;
-  const CellPos cell{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-  for (int i = p.tail < 0 ? 0 : p.tail; i < kPlayerHead; ++i) {
-    if (p.segments[static_cast<std::size_t>(i)] == cell) return true;
-  }
-  return false;
-}
-
+// A biting monster takes an "o" only where one of the player's body segments
+// lies: a door's or wall's "o" sign is a sign like any other (biting it would
+// cut the whole 'pede, since no segment lies there).
 void StepMonster(Door& door, int number) {
   MonsterPede& m = *door.items.monsters[static_cast<std::size_t>(number)];
   KeepFirstInRange(m);
@@ -121,7 +112,7 @@ void StepMonster(Door& door, int number) {
     } else if (ahead.shown == '^' && m.eatsFood) {
       found = true;
       break;
-    } else if (ahead.shown == 'o' && m.bites && PlayerBodyAt(door, ahead.x, ahead.y)) {
+    } else if (ahead.shown == 'o' && m.bites && door.player.HasSegmentAt(ahead.x, ahead.y, kPlayerNeck)) {
       SendLocal(door, "\x1b[2;65fc");
       found = true;
       break;

@@ -1,6 +1,5 @@
 #include "engine/room_items.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,15 +17,6 @@ namespace {
 
 // Walls stop one column short of the edge, where Redraw never sends.
 constexpr int kWallColumns = 79;
-
-bool IsPlayerSegment(const Door& door, int x, int y) {
-  const PlayerPede& pede = door.player;
-  for (int i = std::max<int>(pede.tail, 0); i <= kPlayerHead; ++i) {
-    const CellPos& cell = pede.segments[static_cast<std::size_t>(i)];
-    if (cell.x == x && cell.y == y) return true;
-  }
-  return false;
-}
 
 int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
 
@@ -112,7 +102,7 @@ void PutWallSign(Door& door, uint8_t character, int x, int y) {
   // with "o" or "@" only looks like it, and cutting there would take the whole
   // 'pede from wherever it is in the room. A space cuts nothing and simply
   // blanks the cell, a segment's too, as a bomb's blast does.
-  const bool onPede = (shown == '@' || shown == 'o') && IsPlayerSegment(door, x, y);
+  const bool onPede = (shown == '@' || shown == 'o') && door.player.HasSegmentAt(x, y, kPlayerHead);
   if (onPede && character != ' ') {
     if (CutPlayerPede(door, x, y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
   }
