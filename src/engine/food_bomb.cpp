@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/random.h"
 #include "engine/player.h"
 #include "engine/status_line.h"
 #include "terminal/output.h"
@@ -96,7 +97,7 @@ void AgeAndPlaceFood(Door& door) {
   }
 
   const FoodSettings& settings = door.items.food;
-  const int decision = settings.frequency > 0 ? door.random.Next() % settings.frequency : 0;
+  const int decision = settings.frequency > 0 ? NextRandom(door) % settings.frequency : 0;
   if (decision != 1) return;
 
   auto slot = std::find_if(food.begin(), food.end(), [](const FoodItem& f) { return f.ticksLeft <= 0; });
@@ -106,14 +107,14 @@ void AgeAndPlaceFood(Door& door) {
   int y = 0;
   bool found = false;
   for (int tries = 0; tries < kPlacingTries && !found; ++tries) {
-    x = door.random.Next() % 78 + 1;
-    y = door.random.Next() % 20 + 3;
+    x = NextRandom(door) % 78 + 1;
+    y = NextRandom(door) % 20 + 3;
     found = DisplayAt(door, x, y) == ' ' && MapAt(door, x, y) == kFloor;
   }
   if (!found) return;
 
   int life = settings.minLife;
-  if (settings.maxLife > settings.minLife) life += door.random.Next() % (settings.maxLife - settings.minLife);
+  if (settings.maxLife > settings.minLife) life += NextRandom(door) % (settings.maxLife - settings.minLife);
 
   slot->x = static_cast<int16_t>(x);
   slot->y = static_cast<int16_t>(y);

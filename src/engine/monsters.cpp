@@ -3,6 +3,7 @@
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/random.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
@@ -105,7 +106,7 @@ void StepMonster(Door& door, int number) {
   bool found = false;
   for (int tries = 0; tries < kStuckTries;) {
     if (ahead.shown == ' ' && (ahead.tag == kFloor || IsWallTag(ahead.tag) || IsTriggerTag(ahead.tag))) {
-      if (m.wander == 0 || door.random.Next() % m.wander != 0) {
+      if (m.wander == 0 || NextRandom(door) % m.wander != 0) {
         found = true;
         break;
       }
@@ -117,7 +118,7 @@ void StepMonster(Door& door, int number) {
       found = true;
       break;
     }
-    m.direction = static_cast<uint8_t>((door.random.Next() % 4 + 1) * 2);
+    m.direction = static_cast<uint8_t>((NextRandom(door) % 4 + 1) * 2);
     ahead = LookAhead(door, hx, hy, m.direction);
     ++tries;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,12 @@ class Platform {
   // lock of the old file (from OpenRead) while it calls this. False, with
   // `error`, when nothing could be written; the old file is then unchanged.
   virtual bool ReplaceFile(const std::string& name, std::string_view content, int& error) = 0;
+
+  // ---- the game's random numbers ----
+  // A number to take instead of the game's next pseudo-random number, so a
+  // test can choose them; nothing lets the game draw its own, as it always
+  // does outside tests.
+  virtual std::optional<int> ScriptedRandom() { return std::nullopt; }
 
   // ---- the process ----
   // Ends the program with the exit code, restoring the terminal. Never returns.

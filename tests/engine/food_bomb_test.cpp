@@ -31,7 +31,7 @@ class FoodBombTest : public ::testing::Test {
     OpenFloorEverywhere(door);
   }
 
-  void Queue(std::initializer_list<int> numbers) { door.random.fixed.assign(numbers); }
+  void Queue(std::initializer_list<int> numbers) { fake.randomNumbers.assign(numbers); }
   void Settle() { SettleScreen(door, fake.local, fake.remote); }
   void Food(uint8_t frequency, uint8_t minLife, uint8_t maxLife) { door.items.food = {frequency, minLife, maxLife}; }
   int ShownFood() const { return static_cast<int>(std::count(door.planes.display.begin(), door.planes.display.end(), '^')); }
@@ -89,7 +89,7 @@ TEST_F(FoodBombTest, FrequencyDecidesWhenAnItemIsPlaced) {
     Food(c.frequency, 4, 4);
     Queue(c.randoms);
     AgeAndPlaceFood(door);
-    EXPECT_EQ(door.random.fixed.size(), c.randomsLeft);
+    EXPECT_EQ(fake.randomNumbers.size(), c.randomsLeft);
     EXPECT_EQ(ShownAt(6, 8), c.placed ? '^' : ' ');  // 5 % 78 + 1, 5 % 20 + 3
     if (c.placed) {
       EXPECT_EQ(door.foodBomb.food[0].x, 6);
@@ -137,9 +137,9 @@ TEST_F(FoodBombTest, LifetimeRunsFromMinimumToOneBelowMaximum) {
     Food(2, c.minLife, c.maxLife);
     std::vector<int> numbers{1, 0, 0};
     numbers.insert(numbers.end(), c.randoms.begin(), c.randoms.end());
-    door.random.fixed.assign(numbers.begin(), numbers.end());
+    fake.randomNumbers.assign(numbers.begin(), numbers.end());
     AgeAndPlaceFood(door);
-    EXPECT_TRUE(door.random.fixed.empty());
+    EXPECT_TRUE(fake.randomNumbers.empty());
     EXPECT_EQ(door.foodBomb.food[0].ticksLeft, c.life);
     EXPECT_EQ(ShownAt(1, 3), '^');
   }
@@ -201,7 +201,7 @@ TEST_F(FoodBombTest, PlacesOnlyOnFreeCellsOfColumns1To78AndRows3To22) {
   Queue({1, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0});
   AgeAndPlaceFood(door);
   EXPECT_EQ(ShownAt(6, 3), '^');
-  EXPECT_EQ(door.random.fixed.size(), 0u);
+  EXPECT_EQ(fake.randomNumbers.size(), 0u);
 
   EmptyFoodAndTrail(door);
   OpenFloorEverywhere(door);
@@ -220,7 +220,7 @@ TEST_F(FoodBombTest, FullTableOrFullRoomPlacesNothingAndReturns) {
   for (int i = 0; i < 10; ++i) door.foodBomb.food[i] = {static_cast<int16_t>(10 + i), 5, 50};
   Queue({1, 5, 5});
   AgeAndPlaceFood(door);
-  EXPECT_EQ(door.random.fixed.size(), 2u) << "no cell is chosen without a free slot";
+  EXPECT_EQ(fake.randomNumbers.size(), 2u) << "no cell is chosen without a free slot";
   EXPECT_EQ(ShownAt(6, 8), ' ');
 
   // No free cell anywhere: the tick goes on without food.

@@ -59,7 +59,7 @@ class MonsterTest : public ::testing::Test {
     return *slot;
   }
 
-  void Queue(std::initializer_list<int> numbers) { door.random.fixed.assign(numbers); }
+  void Queue(std::initializer_list<int> numbers) { fake.randomNumbers.assign(numbers); }
   void Settle() { SettleScreen(door, fake.local, fake.remote); }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) StepMonsters(door);
@@ -81,13 +81,13 @@ TEST_F(MonsterTest, WanderZeroGoesStraightUntilBlockedThenTurnsAtRandom) {
 
   Steps(4);
   EXPECT_EQ(Head('u'), (CellPos{5, 2}));
-  EXPECT_EQ(door.random.fixed.size(), 1u) << "a free cell ahead costs no random number";
+  EXPECT_EQ(fake.randomNumbers.size(), 1u) << "a free cell ahead costs no random number";
   EXPECT_EQ(Shown(door, 0, 7, 2), "#   qQ##");
 
   Steps(1);
   EXPECT_EQ(Head('u'), (CellPos{5, 3}));
   EXPECT_EQ(Monster('u').direction, 2);
-  EXPECT_TRUE(door.random.fixed.empty());
+  EXPECT_TRUE(fake.randomNumbers.empty());
   EXPECT_EQ(Shown(door, 0, 7, 2), "#    q##");
   EXPECT_EQ(Shown(door, 0, 7, 3), "#####Q##");
   EXPECT_EQ(TagAt(4, 2), ' ') << "the tail's old cell gets its floor back";
@@ -126,7 +126,7 @@ TEST_F(MonsterTest, WanderDecidesOnFreeCellsOnly) {
     if (!c.dies) {
       EXPECT_EQ(Head('u'), c.head);
     }
-    EXPECT_TRUE(door.random.fixed.empty());
+    EXPECT_TRUE(fake.randomNumbers.empty());
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(MonsterTest, ThresholdAndConditionHoldAMonsterStill) {
     EXPECT_EQ(Head('u'), c.moves ? (CellPos{13, 10}) : (CellPos{10, 10}));
     EXPECT_EQ(ShownAt(10, 10), c.moves ? ' ' : 'Q');
     EXPECT_EQ(TagAt(10, 10), c.moves ? ' ' : 'u');
-    EXPECT_EQ(door.random.fixed.size(), 1u) << "a monster that waits draws nothing";
+    EXPECT_EQ(fake.randomNumbers.size(), 1u) << "a monster that waits draws nothing";
   }
 }
 
@@ -282,9 +282,9 @@ TEST_F(MonsterTest, GivesUpAfterItsHundredthTurn) {
     Monster('u').direction = 6;
     std::vector<int> numbers(static_cast<std::size_t>(c.wallTurns), 0);  // (0 % 4 + 1) * 2: down
     numbers.push_back(1);                                                 // (1 % 4 + 1) * 2: left
-    door.random.fixed.assign(numbers.begin(), numbers.end());
+    fake.randomNumbers.assign(numbers.begin(), numbers.end());
     Steps(1);
-    EXPECT_TRUE(door.random.fixed.empty()) << "one number per turn, none for a free cell";
+    EXPECT_TRUE(fake.randomNumbers.empty()) << "one number per turn, none for a free cell";
     ASSERT_EQ(Alive('u'), !c.dies);
     if (!c.dies) {
       EXPECT_EQ(Head('u'), (CellPos{9, 10}));
@@ -345,7 +345,7 @@ TEST_F(MonsterTest, CellAheadDecidesBetweenEnteringAndTurning) {
       EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
     }
     if (c.enters) {
-      EXPECT_EQ(door.random.fixed.size(), 1u);
+      EXPECT_EQ(fake.randomNumbers.size(), 1u);
       EXPECT_EQ(Monster('u').body[kMonsterHead].under, c.tag) << "the head keeps the tag it covers";
     }
   }
@@ -461,7 +461,7 @@ TEST_F(MonsterTest, NeverEntersAMonsterIncludingItsOwnBody) {
   Steps(1);
   EXPECT_EQ(Head('u'), (CellPos{2, 2}));
   EXPECT_EQ(Head('v'), (CellPos{4, 2})) << "v met u's head and turned";
-  EXPECT_TRUE(door.random.fixed.empty());
+  EXPECT_TRUE(fake.randomNumbers.empty());
 
   // A dead end: walls on three sides, its own body on the fourth.
   OpenFloorEverywhere(door);

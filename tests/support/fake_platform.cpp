@@ -203,6 +203,13 @@ bool FakePlatform::ReplaceFile(const std::string& name, std::string_view content
   return true;
 }
 
+std::optional<int> FakePlatform::ScriptedRandom() {
+  if (randomNumbers.empty()) return std::nullopt;
+  const int value = randomNumbers.front();
+  randomNumbers.pop_front();
+  return value;
+}
+
 void FakePlatform::Terminate(int code) { throw ProgramExit{code}; }
 
 std::optional<ProgramExit> RunToExit(const std::function<void()>& body) {

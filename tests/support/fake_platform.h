@@ -82,6 +82,9 @@ class FakePlatform : public Platform {
   void AddFile(const std::string& name, std::string content);
   std::optional<std::string> File(const std::string& name) const;
 
+  // ---- random numbers ----
+  std::deque<int> randomNumbers;  // taken in turn instead of the game's own
+
   // ---- Platform ----
   void WriteLocal(std::string_view bytes) override;
   bool LocalKeyWaiting() override;
@@ -100,6 +103,7 @@ class FakePlatform : public Platform {
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
                              int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  std::optional<int> ScriptedRandom() override;
   [[noreturn]] void Terminate(int code) override;
 
  private:
