@@ -8,9 +8,8 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kSentColumns = 79;  // column 79 is never sent
-constexpr int kSentRows = 24;     // row 24 is never sent
-constexpr int kMaxGap = 6;        // unchanged cells re-sent instead of moving the cursor
+constexpr int kMaxGap = 6;  // unchanged cells re-sent instead of moving the cursor
+constexpr int kWordCells = static_cast<int>(sizeof(uint64_t));
 
 class Bytes {
  public:
@@ -26,7 +25,7 @@ class Bytes {
   void Append(std::string_view text) { Append(text.data(), text.size()); }
   // "\x1b[%d;%df" without going through printf: the redraw runs every tick.
   void CursorTo(int row, int column) {
-    char move[8];
+    char move[kCursorMoveMax];
     std::size_t n = 0;
     move[n++] = '\x1b';
     move[n++] = '[';
@@ -44,20 +43,21 @@ class Bytes {
   RedrawBuffer& buffer_;
 };
 
-// The first column from `column` on (below kSentColumns) where the row's
-// cells differ, or kSentColumns. A tick changes a few cells in a row, so the
+// The first column from `column` on (below kRedrawColumns) where the row's
+// cells differ, or kRedrawColumns. A tick changes a few cells in a row, so the
 // unchanged stretches are passed over eight cells at a time.
 int NextDifference(const uint8_t* display, const uint8_t* shadow, int column) {
-  for (; column + 8 <= kSentColumns; column += 8) {
+  for (; column + kWordCells <= kRedrawColumns; column += kWordCells) {
     uint64_t a;
     uint64_t b;
-    std::memcpy(&a, display + column, 8);
-    std::memcpy(&b, shadow + column, 8);
+    std::memcpy(&a, display + column, sizeof a);
+    std::memcpy(&b, shadow + column, sizeof b);
     if (a == b) continue;
+    // The first differing cell is the lowest differing byte, 8 bits a cell.
     if constexpr (std::endian::native == std::endian::little) return column + std::countr_zero(a ^ b) / 8;
     break;
   }
-  while (column < kSentColumns && display[column] == shadow[column]) ++column;
+  while (column < kRedrawColumns && display[column] == shadow[column]) ++column;
   return column;
 }
 
@@ -66,17 +66,17 @@ int NextDifference(const uint8_t* display, const uint8_t* shadow, int column) {
 std::string_view RedrawBytes(const Planes& p, RedrawBuffer& buffer) {
   Bytes out(buffer);
   bool reverse = false;
-  for (int row = 0; row < kSentRows; ++row) {
+  for (int row = 0; row < kRedrawRows; ++row) {
     const int base = row * kColumns;
-    if (std::memcmp(&p.display[base], &p.shadow[base], kSentColumns) == 0) continue;
+    if (std::memcmp(&p.display[base], &p.shadow[base], kRedrawColumns) == 0) continue;
     out.RowSent(row);
     const uint8_t* display = &p.display[base];
     const uint8_t* shadow = &p.shadow[base];
     int lastEnd = -80;
-    for (int column = NextDifference(display, shadow, 0); column < kSentColumns;
+    for (int column = NextDifference(display, shadow, 0); column < kRedrawColumns;
          column = NextDifference(display, shadow, column)) {
       const int start = column;
-      while (column < kSentColumns && display[column] != shadow[column]) ++column;
+      while (column < kRedrawColumns && display[column] != shadow[column]) ++column;
       if (start - lastEnd <= kMaxGap + 1) {
         out.Append(display + lastEnd + 1, static_cast<std::size_t>(start - lastEnd - 1));
       } else {
@@ -100,10 +100,10 @@ std::string_view RedrawBytes(const Planes& p, RedrawBuffer& buffer) {
 }
 
 void MarkRedrawn(Planes& p, const RedrawBuffer& buffer) {
-  for (int row = 0; row < kSentRows; ++row) {
+  for (int row = 0; row < kRedrawRows; ++row) {
     if ((buffer.rowsSent & (uint32_t{1} << row)) == 0) continue;
     const int base = row * kColumns;
-    std::memcpy(&p.shadow[base], &p.display[base], kSentColumns);
+    std::memcpy(&p.shadow[base], &p.display[base], kRedrawColumns);
   }
 }
 
