@@ -43,21 +43,32 @@ class Bytes {
   RedrawBuffer& buffer_;
 };
 
-// The first column from `column` on (below kRedrawColumns) where the row's
-// cells differ, or kRedrawColumns. A tick changes a few cells in a row, so the
-// unchanged stretches are passed over eight cells at a time.
-int NextDifference(const uint8_t* display, const uint8_t* shadow, int column) {
-  for (; column + kWordCells <= kRedrawColumns; column += kWordCells) {
-    uint64_t a;
-    uint64_t b;
-    std::memcpy(&a, display + column, sizeof a);
-    std::memcpy(&b, shadow + column, sizeof b);
-    if (a == b) continue;
-    // The first differing cell is the lowest differing byte, 8 bits a cell.
-    if constexpr (std::endian::native == std::endian::little) return column + std::countr_zero(a ^ b) / 8;
-    break;
+// Eight cells of each plane are compared as one word x = display ^ shadow: a
+// byte of x is 0 where the two cells are equal. (x - kLowBits) & ~x & kHighBits
+// flags the zero bytes; its lowest flag is always exact, as the borrows run
+// upwards only. On a little-endian machine the lowest byte is the first cell.
+constexpr uint64_t kLowBits = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t Load(const uint8_t* cells) {
+  uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+// The first column from `column` on (below kRedrawColumns) whose two cells
+// differ (`differing`) or are equal (not `differing`), or kRedrawColumns. A
+// tick changes a few cells, a repaint whole rows, so both kinds of stretch are
+// passed over eight cells at a time.
+int NextColumn(const uint8_t* display, const uint8_t* shadow, int column, bool differing) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; column + kWordCells <= kRedrawColumns; column += kWordCells) {
+      const uint64_t x = Load(display + column) ^ Load(shadow + column);
+      const uint64_t found = differing ? x : (x - kLowBits) & ~x & kHighBits;
+      if (found != 0) return column + std::countr_zero(found) / 8;  // 8 bits a cell
+    }
   }
-  while (column < kRedrawColumns && display[column] == shadow[column]) ++column;
+  while (column < kRedrawColumns && (display[column] != shadow[column]) != differing) ++column;
   return column;
 }
 
@@ -73,10 +84,10 @@ std::string_view RedrawBytes(const Planes& p, RedrawBuffer& buffer) {
     const uint8_t* display = &p.display[base];
     const uint8_t* shadow = &p.shadow[base];
     int lastEnd = -80;
-    for (int column = NextDifference(display, shadow, 0); column < kRedrawColumns;
-         column = NextDifference(display, shadow, column)) {
+    for (int column = NextColumn(display, shadow, 0, true); column < kRedrawColumns;
+         column = NextColumn(display, shadow, column, true)) {
       const int start = column;
-      while (column < kRedrawColumns && display[column] != shadow[column]) ++column;
+      column = NextColumn(display, shadow, column, false);
       if (start - lastEnd <= kMaxGap + 1) {
         out.Append(display + lastEnd + 1, static_cast<std::size_t>(start - lastEnd - 1));
       } else {
