@@ -164,7 +164,7 @@ struct PtySession::Impl {
 };
 
 PtySession::PtySession(const std::string& binary, const std::vector<std::string>& args, const std::string& workdir,
-                       Console console)
+                       Console console, const std::vector<std::string>& env)
     : impl_(new Impl) {
   const bool utf8 = console == Console::Utf8;
   winsize size{};
@@ -190,6 +190,25 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
   for (std::string& s : argvStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  // The environment is made before the fork: a test that drives sessions
+  // from several threads must not allocate in the child.
+  std::vector<std::string> settings{"TERM=xterm", std::string("LANG=") + (utf8 ? "C.UTF-8" : "C"),
+                                    std::string("LC_ALL=") + (utf8 ? "C.UTF-8" : "C")};
+  settings.insert(settings.end(), env.begin(), env.end());
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+      return setting.compare(0, setting.find('='), name) == 0;
+    });
+    if (!replaced) envStrings.emplace_back(entry);
+  }
+  envStrings.insert(envStrings.end(), settings.begin(), settings.end());
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
   impl_->pid = ::fork();
   if (impl_->pid == 0) {
     ::setsid();
@@ -198,10 +217,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
     ::dup2(impl_->slave, 1);
     ::dup2(impl_->slave, 2);
     if (::chdir(workdir.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm", 1);
-    ::setenv("LANG", utf8 ? "C.UTF-8" : "C", 1);
-    ::setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
-    ::execv(binary.c_str(), argv.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 }
@@ -411,6 +427,17 @@ const std::string& CallerTerminal::Output() const { return impl_->output; }
 void CallerTerminal::HangUp() {
   if (impl_->fd >= 0) ::close(impl_->fd);
   impl_->fd = -1;
+}
+
+std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings) {
+  settings.push_back("LD_PRELOAD=" SKARROW_FS_SHIM);
+  settings.push_back("SKARROW_FS_DIR=" + dir);
+  // A door built with AddressSanitizer wants its runtime first among the
+  // libraries; the watcher comes before it and leaves its calls alone.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                     "verify_asan_link_order=0");
+  return settings;
 }
 
 ScratchDir::ScratchDir(const std::string& name)

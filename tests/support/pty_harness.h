@@ -14,9 +14,11 @@ class PtySession {
   // bytes 128-159 as C1 controls (an xterm in a Latin-1 locale).
   enum class Console { Utf8, EightBit };
   // Starts `binary` with `args` in `workdir` (TERM=xterm, a UTF-8 locale, or
-  // the C locale for an 8-bit console).
+  // the C locale for an 8-bit console), with "NAME=value" settings of `env`
+  // added to the environment.
   PtySession(const std::string& binary, const std::vector<std::string>& args,
-             const std::string& workdir, Console console = Console::Utf8);
+             const std::string& workdir, Console console = Console::Utf8,
+             const std::vector<std::string>& env = {});
   ~PtySession();  // kills the program if it still runs
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -86,6 +88,11 @@ class CallerTerminal {
   struct Impl;
   Impl* impl_;
 };
+
+// The settings that preload the file watcher of the tests
+// (support/preload/fs_shim.cpp) into a door that works in `dir`, with its
+// own settings (SKARROW_FS_LOG=..., ...) added.
+std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings);
 
 // A fresh scratch folder under the build tree, removed with the object.
 class ScratchDir {
