@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/pty_harness.h"
+#include "support/score_list.h"
 
 namespace skarrow {
 namespace {
@@ -57,7 +58,8 @@ std::string Unescape(const std::string& text) {
 std::string FromHex(const std::string& hex) {
   std::string out;
   if (hex == "-") return out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -75,25 +77,6 @@ std::vector<Event> ReadLog(const std::string& path) {
 }
 
 std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
-
-// A whole list as an update writes it: 99 or 100 pairs of CR LF lines, best
-// first. Empty when it is one; else what is wrong.
-std::string WholeListFault(const std::string& content) {
-  if (content.size() < 2 || content.compare(content.size() - 2, 2, "\r\n") != 0) return "not ended by CR LF";
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = content.find("\r\n", start)) != std::string::npos; start = at + 2) {
-    lines.push_back(content.substr(start, at - start));
-  }
-  if (lines.size() != 198 && lines.size() != 200) return std::to_string(lines.size()) + " lines";
-  long previous = 65536;
-  for (std::size_t i = 0; i < lines.size(); i += 2) {
-    const long score = std::atol(lines[i].c_str());
-    if (std::to_string(score) != lines[i] || score > previous) return "bad score line " + lines[i];
-    previous = score;
-  }
-  return "";
-}
 
 // Files and names as the disk model sees them.
 class DiskModel {
@@ -297,7 +280,8 @@ class DiskModel {
   static std::vector<std::string> Contents(const Inode& node) {
     std::vector<std::string> out{node.durable};
     for (const Inode::Change& c : node.unsynced) {
-      for (std::size_t n = 0; n <= c.data.size(); n = n == c.data.size() ? n + 1 : std::min(n + kSector, c.data.size())) {
+      for (std::size_t n = 0; n <= c.data.size();
+           n = n == c.data.size() ? n + 1 : std::min(n + kSector, c.data.size())) {
         std::string content = c.before;
         if (content.size() < c.at + n) content.resize(c.at + n, '\0');
         content.replace(c.at, n, c.data.substr(0, n));
@@ -479,10 +463,11 @@ void PowerCutRun(bool linked) {
   const Verdict withoutFolderSync = Judge(events, scoreFile, noFolderSync);
   ASSERT_FALSE(withoutFolderSync.faults.empty()) << "the model must catch a missing folder fsync";
 
-  std::printf("power cut, %s: %d games, %d crash points, %d disk states checked\n"
-              "  without the file's fsync: %s\n  without the folder's fsync: %s\n",
-              linked ? "list behind a link" : "list in the door's folder", runs * gamesPerRun, v.crashPoints,
-              v.statesChecked, withoutFileSync.faults[0].c_str(), withoutFolderSync.faults[0].c_str());
+  std::printf(
+      "power cut, %s: %d games, %d crash points, %d disk states checked\n"
+      "  without the file's fsync: %s\n  without the folder's fsync: %s\n",
+      linked ? "list behind a link" : "list in the door's folder", runs * gamesPerRun, v.crashPoints, v.statesChecked,
+      withoutFileSync.faults[0].c_str(), withoutFolderSync.faults[0].c_str());
   ::testing::Test::RecordProperty("crash_points", v.crashPoints);
   ::testing::Test::RecordProperty("states_checked", v.statesChecked);
 }

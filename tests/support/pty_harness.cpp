@@ -429,6 +429,17 @@ void CallerTerminal::HangUp() {
   impl_->fd = -1;
 }
 
+void CallerTerminal::Reset() {
+  if (impl_->fd >= 0) {
+    // No lingering: the close sends RST instead of FIN.
+    const linger now{1, 0};
+    ::setsockopt(impl_->fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
+  HangUp();
+}
+
+int CallerTerminal::DoorFd() const { return impl_->doorFd; }
+
 std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings) {
   settings.push_back("LD_PRELOAD=" SKARROW_FS_SHIM);
   settings.push_back("SKARROW_FS_DIR=" + dir);

@@ -83,6 +83,10 @@ class CallerTerminal {
   const std::string& Output() const;
   // The caller hangs up: this end is closed.
   void HangUp();
+  // The connection is cut with a reset rather than closed in order (telnet).
+  void Reset();
+  // The test's own copy of the door's end (-1 once closed).
+  int DoorFd() const;
 
  private:
   struct Impl;

@@ -118,6 +118,7 @@ LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choic
     socklen_t size = sizeof noDelay;
     if (::getsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0) {
       savedNoDelay_ = noDelay;
+      GuardLineNoDelay(0, noDelay);
       const int on = 1;
       ::setsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }

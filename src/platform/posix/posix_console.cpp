@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +40,7 @@ struct LineGuard {
   bool tty = false;
   termios settings{};
   int flags = -1;
+  volatile sig_atomic_t noDelay = -1;  // TCP_NODELAY as found; -1: not a TCP socket
 };
 struct SignalState {
   volatile sig_atomic_t hangups = 0;
@@ -56,6 +60,8 @@ void RestoreTerminal() {
     if (lineFd < 0) continue;
     if (guard.tty) ::tcsetattr(lineFd, TCSANOW, &guard.settings);
     if (guard.flags != -1) ::fcntl(lineFd, F_SETFL, guard.flags);
+    const int noDelay = guard.noDelay;
+    if (noDelay != -1) ::setsockopt(lineFd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   }
 }
 
@@ -172,11 +178,23 @@ void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, in
   guard.tty = tty;
   guard.settings = settings;
   guard.flags = flags;
+  guard.noDelay = -1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   guard.fd = fd;
 }
 
+void GuardLineNoDelay(int slot, int noDelay) { g_signals.line[slot].noDelay = noDelay; }
+
 void UnguardLineDescriptor(int slot) { g_signals.line[slot].fd = -1; }
+
+HangupSignalsHeld::HangupSignalsHeld() {
+  sigset_t held;
+  ::sigemptyset(&held);
+  for (int s : kHangupSignals) ::sigaddset(&held, s);
+  ::sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+HangupSignalsHeld::~HangupSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 int64_t MonotonicMs() {
   timespec t{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -67,6 +68,23 @@ int64_t MonotonicMs();
 // (when `flags` is not -1). Slots 0 and 1.
 inline constexpr int kLineGuardSlots = 2;
 void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, int flags);
+// The socket's TCP_NODELAY as found, put back on such an end too.
+void GuardLineNoDelay(int slot, int noDelay);
 void UnguardLineDescriptor(int slot);
+
+// While one lives, the hang-up signals wait. A second hang-up signal ends the
+// program at once; one that came in the middle of replacing a file would
+// leave the work file behind and the new list unplaced, so a replacement is
+// finished first (a few milliseconds).
+class HangupSignalsHeld {
+ public:
+  HangupSignalsHeld();
+  ~HangupSignalsHeld();
+  HangupSignalsHeld(const HangupSignalsHeld&) = delete;
+  HangupSignalsHeld& operator=(const HangupSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace skarrow

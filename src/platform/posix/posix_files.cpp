@@ -178,6 +178,9 @@ bool PlaceWholeFile(const std::string& path, std::string_view content, Placing p
     return false;
   }
 
+  // From the work file's creation until the new list is in place, a second
+  // hang-up signal waits rather than ending the program in between.
+  const HangupSignalsHeld held;
   // Named after the process, so two nodes never share a work file.
   std::string work;
   int fd = -1;

@@ -126,8 +126,8 @@ std::string Absolute(const char* path) {
 
 bool Inside(const State& s, const std::string& path) {
   if (s.dir.empty()) return false;
-  return path == s.dir || (path.size() > s.dir.size() && path.compare(0, s.dir.size(), s.dir) == 0 &&
-                           path[s.dir.size()] == '/');
+  return path == s.dir ||
+         (path.size() > s.dir.size() && path.compare(0, s.dir.size(), s.dir) == 0 && path[s.dir.size()] == '/');
 }
 
 std::string Escaped(const std::string& text) {
@@ -212,9 +212,7 @@ void Placed(State& s, const std::string& from, const std::string& to, bool befor
   pendingName.clear();
 }
 
-int OpenMode(int flags, va_list args) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, int) : 0;
-}
+int OpenMode(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(args, int) : 0; }
 
 }  // namespace
 
@@ -273,8 +271,8 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   const ssize_t n = s.real.pwrite(fd, data, size, offset);
   if (Watched(s, fd)) {
     const int saved = errno;
-    Log(s, "pwrite " + std::to_string(fd) + " " + std::to_string(offset) + " " + std::to_string(n) + " " +
-               Hex(data, n));
+    Log(s,
+        "pwrite " + std::to_string(fd) + " " + std::to_string(offset) + " " + std::to_string(n) + " " + Hex(data, n));
     errno = saved;
   }
   return n;
@@ -283,7 +281,8 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 int ftruncate(int fd, off_t length) {
   State& s = Init();
   const int r = s.real.ftruncate(fd, length);
-  if (Watched(s, fd)) Log(s, "ftruncate " + std::to_string(fd) + " " + std::to_string(length) + " " + std::to_string(r));
+  if (Watched(s, fd))
+    Log(s, "ftruncate " + std::to_string(fd) + " " + std::to_string(length) + " " + std::to_string(r));
   return r;
 }
 
