@@ -446,6 +446,7 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
 
   int64_t worst = -1;
   int64_t worstShown = -1;
+  int64_t worstElsewhere = -1;
   std::string worstPlan;
   int shown = 0;
   for (int i = 0; i < count; ++i) {
@@ -479,14 +480,20 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
     if (out.watchdogShown) {
       ++shown;
       worstShown = std::max(worstShown, out.exitMs);
-    } else if (out.exitMs > worst) {
-      worst = out.exitMs;
-      worstPlan = plan.Describe();
+    } else {
+      if (out.exitMs > worst) {
+        worst = out.exitMs;
+        worstPlan = plan.Describe();
+      }
+      // The update's fsyncs are slowed on purpose; the rest shows the door's own pace.
+      if (plan.moment != Moment::ScoreUpdate) worstElsewhere = std::max(worstElsewhere, out.exitMs);
     }
   }
-  std::printf("hang-ups, %s: %d runs, worst exit %lld ms (%s); %d with the watchdog message shown, worst %lld ms\n",
-              DropName(drop), count, static_cast<long long>(worst), worstPlan.c_str(), shown,
-              static_cast<long long>(worstShown));
+  std::printf(
+      "hang-ups, %s: %d runs, worst exit %lld ms (%s), %lld ms outside the slowed score update; %d with the "
+      "watchdog message shown, worst %lld ms\n",
+      DropName(drop), count, static_cast<long long>(worst), worstPlan.c_str(), static_cast<long long>(worstElsewhere),
+      shown, static_cast<long long>(worstShown));
   RecordProperty("worst_exit_ms", static_cast<int>(worst));
   RecordProperty("worst_exit_with_watchdog_message_ms", static_cast<int>(worstShown));
 }

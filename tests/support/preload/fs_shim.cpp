@@ -229,15 +229,13 @@ int open(const char* path, int flags, ...) {
   return fd;
 }
 
+// The same call under its large-file name.
 int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
   const int mode = OpenMode(flags, args);
   va_end(args);
-  State& s = Init();
-  const int fd = s.real.open(path, flags, mode);
-  Opened(s, Absolute(path), flags, fd);
-  return fd;
+  return open(path, flags, mode);
 }
 
 int openat(int dirFd, const char* path, int flags, ...) {
