@@ -59,15 +59,4 @@ std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, con
   ExitDoor(door);
 }
 
-bool DropLines::Read(std::string& line, std::size_t limit) {
-  line.clear();
-  while (line.size() < limit) {
-    const int c = reader_.Get();
-    if (c < 0) break;
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !line.empty();
-}
-
 }  // namespace skarrow

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/text_reader.h"
 
 namespace skarrow {
 
@@ -33,19 +32,9 @@ std::string CallerName(std::string_view text);
 // 4-second pause and the exit routine, so it returns only an open file.
 std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat);
 
-// Reads the lines of a text drop file in DOS text mode.
-class DropLines {
- public:
-  explicit DropLines(InputFile& file) : reader_(file) {}
-  // Takes the characters up to and including the line end, but at most
-  // `limit` characters in all (line feed included); the rest of a longer line
-  // is the next read. False at the end of the file, when nothing was left.
-  bool Read(std::string& line, std::size_t limit = kLineLimit);
-
-  static constexpr std::size_t kLineLimit = 79;
-
- private:
-  TextReader reader_;
-};
+// A line of a text drop file is read with LongLine::GoOnLineFeedCounted: at
+// most this many characters in all, the line end included; the rest of a
+// longer line is the next line.
+inline constexpr std::size_t kDropLineLimit = 79;
 
 }  // namespace skarrow

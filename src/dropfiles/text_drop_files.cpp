@@ -4,6 +4,8 @@
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
+#include "platform/line_reader.h"
+#include "platform/text_reader.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -22,12 +24,12 @@ bool IsGr(std::string_view text) {
 CallerCheck ReadDorinfo(Door& door, int node) {
   const auto file = OpenDropFile(door, Format("DORINFO%d.DEF", node), "\aError reading Standard door file \"%s\"\n");
   CallerInfo& caller = door.caller;
-  DropLines lines(*file);
+  TextReader reader(*file);
   std::string line;
   std::string first;
   std::string last;
   uint16_t ansi = 0;  // no line 10 counts as no ANSI: the caller is asked
-  for (int n = 1; n <= 12 && lines.Read(line); ++n) {
+  for (int n = 1; n <= 12 && ReadLine(reader, line, kDropLineLimit, LongLine::GoOnLineFeedCounted); ++n) {
     switch (n) {
       case 4:
         caller.comPort = PortLine(line);
@@ -60,10 +62,10 @@ CallerCheck ReadDorinfo(Door& door, int node) {
 CallerCheck ReadDoorSys(Door& door) {
   const auto file = OpenDropFile(door, "DOOR.SYS", "\aError reading Standard2 door file \"%s\"\n");
   CallerInfo& caller = door.caller;
-  DropLines lines(*file);
+  TextReader reader(*file);
   std::string line;
   bool ansi = false;
-  for (int n = 1; n <= 20 && lines.Read(line); ++n) {
+  for (int n = 1; n <= 20 && ReadLine(reader, line, kDropLineLimit, LongLine::GoOnLineFeedCounted); ++n) {
     switch (n) {
       case 1:
         caller.comPort = PortLine(line);
@@ -92,11 +94,11 @@ CallerCheck ReadDoorSys(Door& door) {
 CallerCheck ReadChainTxt(Door& door) {
   const auto file = OpenDropFile(door, "CHAIN.TXT", "\aError reading WWIV door file \"%s\"\n");
   CallerInfo& caller = door.caller;
-  DropLines lines(*file);
+  TextReader reader(*file);
   std::string line;
   uint16_t remoteFlag = 0;  // no line 15: the caller is taken as local
   uint8_t port = 0;
-  for (int n = 1; n <= 23 && lines.Read(line); ++n) {
+  for (int n = 1; n <= 23 && ReadLine(reader, line, kDropLineLimit, LongLine::GoOnLineFeedCounted); ++n) {
     switch (n) {
       case 2:
         caller.name = CallerName(TextLine(line));
@@ -123,11 +125,11 @@ CallerCheck ReadChainTxt(Door& door) {
 CallerCheck ReadGendor(Door& door, int node) {
   const auto file = OpenDropFile(door, Format("GENDOR%d.TXT", node), "\aError reading Generic door file \"%s\"\n");
   CallerInfo& caller = door.caller;
-  DropLines lines(*file);
+  TextReader reader(*file);
   std::string line;
   for (int n = 1; n <= 4; ++n) {
-    const std::size_t limit = n == 3 ? kGendorPortLimit : n == 4 ? kGendorMinutesLimit : DropLines::kLineLimit;
-    if (!lines.Read(line, limit)) break;
+    const std::size_t limit = n == 3 ? kGendorPortLimit : n == 4 ? kGendorMinutesLimit : kDropLineLimit;
+    if (!ReadLine(reader, line, limit, LongLine::GoOnLineFeedCounted)) break;
     if (n == 3) caller.comPort = PortLine(line);
     if (n == 4) caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
   }

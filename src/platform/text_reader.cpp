@@ -38,22 +38,4 @@ int TextReader::Get() {
   return c;
 }
 
-bool TextReader::ReadLine(std::string& line, std::size_t limit) {
-  line.clear();
-  bool any = false;
-  while (line.size() < limit) {
-    int c = Get();
-    if (c < 0) return any;
-    any = true;
-    line.push_back(static_cast<char>(c));
-    if (c == 10) return true;
-  }
-  if (Peek() == 10) {
-    Get();
-    line.push_back('\n');
-    any = true;
-  }
-  return any;
-}
-
 }  // namespace skarrow

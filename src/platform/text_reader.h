@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 #include "platform/platform.h"
 
 namespace skarrow {
 
 // Reads a file in DOS text mode: a CR right before a LF is dropped and a
-// Ctrl-Z (26) ends the file. Pure code over InputFile, no OS access.
+// Ctrl-Z (26) ends the file. Pure code over InputFile, no OS access; lines
+// are read with ReadLine (line_reader.h).
 class TextReader {
  public:
   explicit TextReader(InputFile& file) : file_(file) {}
@@ -18,12 +16,6 @@ class TextReader {
   // The next character without taking it, or -1 at the end of the file.
   int Peek();
   bool AtEnd() { return Peek() < 0; }
-
-  // Reads up to and including a line feed, until `limit` characters other
-  // than the line feed were read (a line feed right after them still belongs
-  // to the line), or until the end of the file. The line feed, when read,
-  // stays in `line`. Returns false when nothing at all was read.
-  bool ReadLine(std::string& line, std::size_t limit);
 
  private:
   int Raw();

@@ -4,6 +4,7 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "platform/ascii.h"
+#include "platform/line_reader.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/input.h"
@@ -112,24 +113,14 @@ std::string NewEntryText(const Door& door) {
 
 }  // namespace
 
-bool ReadScoreLine(TextReader& reader, std::string& line) {
-  if (!reader.ReadLine(line, kScoreLineLimit)) return false;
-  if (!line.empty() && line.back() == '\n') {
-    line.pop_back();
-    return true;
-  }
-  // Cut at the limit: the rest of the line is skipped, so a long line does
-  // not shift the pairs of score and text lines after it.
-  for (int c = reader.Get(); c >= 0 && c != '\n'; c = reader.Get()) {
-  }
-  return true;
-}
-
 bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry) {
+  // A long line is cut and the rest of it skipped, so it does not shift the
+  // pairs of score and text lines after it.
   std::string line;
-  if (!ReadScoreLine(reader, line)) return false;
+  if (!ReadLine(reader, line, kScoreLineLimit, LongLine::CutAndSkip)) return false;
   entry.score = ParseScore(line);
-  if (!ReadScoreLine(reader, entry.text)) entry.text.clear();
+  ReadLine(reader, entry.text, kScoreLineLimit, LongLine::CutAndSkip);  // none left: empty
+  if (!entry.text.empty() && entry.text.back() == '\n') entry.text.pop_back();
   return true;
 }
 

@@ -20,11 +20,10 @@ struct ScoreEntry {
   std::string text;  // at most 79 characters
 };
 
-// Reads one line into `line` without its newline. False at the end of the file.
-// A line longer than 79 characters is cut there and the rest of it skipped.
-bool ReadScoreLine(TextReader& reader, std::string& line);
-// Reads one entry: its score line and its text line. False when the file has
-// ended before the score line; a missing text line leaves the text empty.
+// Reads one entry: its score line and its text line, each without its line
+// feed, a line longer than 79 characters cut there and the rest of it skipped.
+// False when the file has ended before the score line; a missing text line
+// leaves the text empty.
 bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry);
 // A score line's number: optional blanks, an optional sign, decimal digits up
 // to the first other character (0 when there are none); the low 16 bits of

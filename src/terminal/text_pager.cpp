@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "platform/line_reader.h"
 #include "platform/text_reader.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
@@ -37,7 +38,8 @@ uint8_t ShowTextFile(Door& door, const std::string& name) {
   int row = 0;
   std::string line;
   while (!reader.AtEnd()) {
-    reader.ReadLine(line, kTextLineRead);
+    // Past 90 characters a line goes on as the next row; a row shows 80.
+    ReadLine(reader, line, kTextLineRead, LongLine::GoOn);
     std::string shown;
     for (char c : line) {
       if (c != '\r' && c != '\n') shown += c;

@@ -4,9 +4,9 @@
 
 #include "core/door.h"
 #include "platform/ascii.h"
+#include "platform/line_reader.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
-#include "world/line_input.h"
 
 namespace skarrow {
 
@@ -42,7 +42,7 @@ bool ReadParameters(Door& door) {
   // A line longer than the limit has its rest dropped rather than read as a
   // line of its own. Names are kept whole, also past 19 characters, so a map
   // that writes a long name out in full finds it.
-  while (ReadWholeLine(reader, line, kParameterLineLimit)) {
+  while (ReadLine(reader, line, kParameterLineLimit, LongLine::CutAndSkip)) {
     NextToken(line, token, ' ');
     if (!SameWordAnyCase(token, "@DEFFLAG") || table.count >= kMaxFlagNames) continue;
     NextToken(line, token, ' ');
@@ -62,10 +62,6 @@ int FlagBit(Door& door, std::string_view name) {
   const std::string shown(name);
   SendLocal(door, Format("**Uknown flag \"%s\"\n", shown.c_str()));
   return 0;
-}
-
-bool ReadLine(TextReader& reader, std::string& line, std::size_t limit) {
-  return reader.ReadLine(line, limit);
 }
 
 std::size_t NextToken(std::string& line, std::string& token, char separator) {

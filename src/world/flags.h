@@ -9,7 +9,6 @@
 namespace skarrow {
 
 struct Door;
-class TextReader;
 
 // Reads ".\PEDEPARM.TXT" into the flag names. False when it could not be read
 // (after its message and a 2-second pause).
@@ -17,9 +16,6 @@ bool ReadParameters(Door& door);
 // The 1-based number of the flag named `name` (any case), or 0 after the
 // "**Uknown flag" message on the local screen.
 int FlagBit(Door& door, std::string_view name);
-// Reads one line of at most `limit` characters (the line feed kept, not
-// counted). False at the end of the file.
-bool ReadLine(TextReader& reader, std::string& line, std::size_t limit);
 // Drops a final line feed, skips leading separators, moves the next token from
 // the front of `line` into `token` and returns its length (0: no token).
 std::size_t NextToken(std::string& line, std::string& token, char separator);

@@ -7,10 +7,10 @@
 
 #include "core/door.h"
 #include "platform/ascii.h"
+#include "platform/line_reader.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
 #include "world/flags.h"
-#include "world/line_input.h"
 #include "world/map_loader.h"
 
 namespace skarrow {
@@ -228,7 +228,7 @@ int LetterIndex(const std::string& value, char firstLetter, int count) {
 }  // namespace
 
 bool ReadMapLine(MapReading& reading, std::string& line, std::size_t limit) {
-  if (!ReadWholeLine(reading.reader, line, limit)) return false;
+  if (!ReadLine(reading.reader, line, limit, LongLine::CutAndSkip)) return false;
   reading.door.mapLine = ++reading.linesRead;
   return true;
 }

@@ -3,40 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "support/fake_platform.h"
+#include "support/string_input.h"
 
 namespace skarrow {
 namespace {
 
-class StringInput : public InputFile {
- public:
-  explicit StringInput(std::string s) : s_(std::move(s)) {}
-  int Get() override { return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
-
- private:
-  std::string s_;
-  std::size_t pos_ = 0;
-};
-
-std::vector<std::string> Lines(const std::string& content, std::size_t limit) {
+std::string Characters(const std::string& content) {
   StringInput in(content);
   TextReader reader(in);
-  std::vector<std::string> lines;
-  std::string line;
-  while (reader.ReadLine(line, limit)) lines.push_back(line);
-  return lines;
+  std::string read;
+  for (int c = reader.Get(); c >= 0; c = reader.Get()) read.push_back(static_cast<char>(c));
+  return read;
 }
 
 TEST(TextReader, FoldsCrLfKeepsLoneCrAndStopsAtCtrlZ) {
-  EXPECT_EQ(Lines("a\r\nb\rc\n\x1a" "after\n", 80), (std::vector<std::string>{"a\n", "b\rc\n"}));
+  EXPECT_EQ(Characters("a\r\nb\rc\n\x1a" "after\n"), "a\nb\rc\n");
+  EXPECT_EQ(Characters("a\r\r\nb\r"), "a\r\nb\r");
 }
 
-TEST(TextReader, SplitsLongLinesAtTheLimitAndKeepsTheLineFeedAfterIt) {
-  EXPECT_EQ(Lines("abcdef\nabc\nxy", 3), (std::vector<std::string>{"abc", "def\n", "abc\n", "xy"}));
+TEST(TextReader, PeekTakesNothing) {
+  StringInput in("x\r\ny");
+  TextReader reader(in);
+  EXPECT_EQ(reader.Peek(), 'x');
+  EXPECT_EQ(reader.Get(), 'x');
+  EXPECT_EQ(reader.Peek(), '\n');
+  EXPECT_EQ(reader.Get(), '\n');
+  EXPECT_EQ(reader.Get(), 'y');
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Get(), -1);
 }
 
-TEST(TextReader, EmptyFileHasNoLines) { EXPECT_TRUE(Lines("", 80).empty()); }
+TEST(TextReader, EmptyFileHasNoCharacters) { EXPECT_EQ(Characters(""), ""); }
 
 }  // namespace
 }  // namespace skarrow

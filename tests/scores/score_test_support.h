@@ -7,18 +7,9 @@
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
+#include "support/string_input.h"
 
 namespace skarrow {
-
-class StringInput : public InputFile {
- public:
-  explicit StringInput(std::string s) : s_(std::move(s)) {}
-  int Get() override { return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
-
- private:
-  std::string s_;
-  std::size_t pos_ = 0;
-};
 
 // The entries of a score file's content, read the way the program reads them.
 inline std::vector<ScoreEntry> ParseList(const std::string& content) {

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/string_input.h"
+
 namespace skarrow {
 
 namespace {
-
-class StringFile : public InputFile {
- public:
-  explicit StringFile(std::string content) : content_(std::move(content)) {}
-  int Get() override {
-    if (pos_ >= content_.size()) return -1;
-    return static_cast<unsigned char>(content_[pos_++]);
-  }
-
- private:
-  std::string content_;
-  std::size_t pos_ = 0;
-};
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -168,7 +157,7 @@ OpenStatus FakePlatform::OpenRead(const std::string& name, Share share, std::uni
     error = 2;
     return OpenStatus::Missing;
   }
-  file = std::make_unique<StringFile>(it->second);
+  file = std::make_unique<StringInput>(it->second);
   error = 0;
   return OpenStatus::Ok;
 }
