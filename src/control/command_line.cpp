@@ -3,6 +3,7 @@
 #include "control/startup.h"
 #include "core/door.h"
 #include "dropfiles/drop_file_rules.h"
+#include "platform/number_text.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 
@@ -29,9 +30,9 @@ CallerCheck ReadCommandLine(Door& door, const std::vector<std::string>& args) {
   SendLocal(door, Format("Name:%s  COM:%s  Baud:%s  Time:%s\n", InertText(name).c_str(), InertText(port).c_str(),
                          InertText(baud).c_str(), InertText(minutes).c_str()));
   CallerInfo& caller = door.caller;
-  caller.minutesLeft = static_cast<int16_t>(NumberLine(minutes));
-  caller.baud = NumberLine(baud);
-  caller.comPort = static_cast<uint8_t>(NumberLine(port));
+  caller.minutesLeft = ReadNumber<int16_t>(minutes, kDropFileNumber);
+  caller.baud = ReadNumber<uint16_t>(baud, kDropFileNumber);
+  caller.comPort = ReadNumber<uint8_t>(port, kDropFileNumber);
   if (caller.baud == 0 || caller.comPort == 0) {
     caller.baud = 0;
     caller.comPort = 0;

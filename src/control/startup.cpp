@@ -6,9 +6,9 @@
 #include "control/command_line.h"
 #include "core/door.h"
 #include "core/items.h"
-#include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
+#include "platform/number_text.h"
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/input.h"
@@ -66,10 +66,6 @@ constexpr const char* kUsageLines[] = {
     "See documentation file SKARROW.DOC for full explanation\n",
 };
 
-// The number after an option letter, as the node keeps it: an optional sign
-// and decimal digits, in 16 bits (/N-2 is node -2, /N70000 node 4464).
-int16_t OptionNumber(const std::string& text) { return static_cast<int16_t>(NumberLine(text)); }
-
 void TakeOption(Door& door, const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '/') return;
   const std::string value = arg.substr(2);
@@ -91,12 +87,13 @@ void TakeOption(Door& door, const std::string& arg) {
       door.link.lockedBaud = true;
       break;
     case 'N':
-      door.caller.node = OptionNumber(value);
+      // Read as a drop file's number, in 16 bits: /N-2 is node -2, /N70000 node 4464.
+      door.caller.node = ReadNumber<int16_t>(value, kDropFileNumber);
       break;
     case 'H':
       // A socket or tty that the BBS left open for the door (/H%H, /H%0).
       door.link.line.kind = LineKind::InheritedDescriptor;
-      door.link.line.descriptor = OptionNumber(value);
+      door.link.line.descriptor = ReadNumber<int16_t>(value, kDropFileNumber);
       break;
     case 'T':
       // A serial device with the caller's modem on it.

@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
+#include "platform/number_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -99,7 +100,7 @@ CallerCheck ReadPcboardSys(Door& door) {
   CallerInfo& caller = door.caller;
 
   if (block.Has(kPcboardPort, 1)) caller.comPort = static_cast<uint8_t>(block.Byte(kPcboardPort) - 0x30);
-  caller.baud = NumberLine(block.Text(kPcboardSpeed, kPcboardSpeedWidth));
+  caller.baud = ReadNumber<uint16_t>(block.Text(kPcboardSpeed, kPcboardSpeedWidth), kDropFileNumber);
   if (caller.baud == 0) caller.comPort = 0;
   if (block.Has(kPcboardMinutes, 2)) caller.minutesLeft = static_cast<int16_t>(block.Word(kPcboardMinutes));
   std::string name = CallerName(UpToZero(block.Text(kPcboardName, kPcboardNameWidth)));

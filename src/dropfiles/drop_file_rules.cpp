@@ -1,6 +1,7 @@
 #include "dropfiles/drop_file_rules.h"
 
 #include "core/door.h"
+#include "platform/number_text.h"
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
@@ -11,30 +12,12 @@ namespace {
 
 constexpr int kDropErrorPauseMs = 4000;
 
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 }  // namespace
-
-uint16_t NumberLine(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsWhiteSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  // Arithmetic modulo 2^16 keeps exactly the low 16 bits of any length of digits.
-  uint16_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
-  }
-  return negative ? static_cast<uint16_t>(0u - value) : value;
-}
 
 uint8_t PortLine(std::string_view line) {
   // A line too short to hold a number after "COM" names no port: local.
   if (line.size() <= 3) return 0;
-  return static_cast<uint8_t>(NumberLine(line.substr(3)));
+  return ReadNumber<uint8_t>(line.substr(3), kDropFileNumber);
 }
 
 std::string_view TextLine(std::string_view line) {

@@ -14,11 +14,8 @@ struct Door;
 
 // The rules the drop-file readers share.
 
-// The decimal number at the start of `text`: white space passed over, an
-// optional sign, digits up to the first other character; none give 0. The
-// result is the low 16 bits, which each field narrows to its own width.
-uint16_t NumberLine(std::string_view text);
-// The number that begins at the fourth character ("COM2" gives 2). A line of
+// The number that begins at the fourth character ("COM2" gives 2), read as
+// kDropFileNumber (platform/number_text.h) reads every number of a drop file. A line of
 // three characters or fewer, line end included, gives COM port 0.
 uint8_t PortLine(std::string_view line);
 // `line` without its final line feed.

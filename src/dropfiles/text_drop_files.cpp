@@ -5,6 +5,7 @@
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
+#include "platform/number_text.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
 
@@ -35,7 +36,7 @@ CallerCheck ReadDorinfo(Door& door, int node) {
         caller.comPort = PortLine(line);
         break;
       case 5:
-        caller.baud = NumberLine(line);
+        caller.baud = ReadNumber<uint16_t>(line, kDropFileNumber);
         break;
       case 7:
         first = TextLine(line);
@@ -44,10 +45,10 @@ CallerCheck ReadDorinfo(Door& door, int node) {
         last = TextLine(line);
         break;
       case 10:
-        ansi = NumberLine(line);
+        ansi = ReadNumber<uint16_t>(line, kDropFileNumber);
         break;
       case 12:
-        caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+        caller.minutesLeft = ReadNumber<int16_t>(line, kDropFileNumber);
         break;
       default:
         break;
@@ -72,13 +73,13 @@ CallerCheck ReadDoorSys(Door& door) {
         break;
       case 2:
         // The speed is only shown; a speed of 0 leaves the port alone here.
-        caller.baud = NumberLine(line);
+        caller.baud = ReadNumber<uint16_t>(line, kDropFileNumber);
         break;
       case 10:
         caller.name = CallerName(TextLine(line));
         break;
       case 19:
-        caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+        caller.minutesLeft = ReadNumber<int16_t>(line, kDropFileNumber);
         break;
       case 20:
         ansi = IsGr(TextLine(line));
@@ -104,13 +105,13 @@ CallerCheck ReadChainTxt(Door& door) {
         caller.name = CallerName(TextLine(line));
         break;
       case 15:
-        remoteFlag = NumberLine(line);
+        remoteFlag = ReadNumber<uint16_t>(line, kDropFileNumber);
         break;
       case 16:
-        caller.minutesLeft = static_cast<int16_t>(static_cast<int16_t>(NumberLine(line)) / 60);
+        caller.minutesLeft = static_cast<int16_t>(ReadNumber<int16_t>(line, kDropFileNumber) / 60);
         break;
       case 21:
-        port = static_cast<uint8_t>(NumberLine(line));
+        port = ReadNumber<uint8_t>(line, kDropFileNumber);
         break;
       default:
         break;
@@ -131,7 +132,7 @@ CallerCheck ReadGendor(Door& door, int node) {
     const std::size_t limit = n == 3 ? kGendorPortLimit : n == 4 ? kGendorMinutesLimit : kDropLineLimit;
     if (!ReadLine(reader, line, limit, LongLine::GoOnLineFeedCounted)) break;
     if (n == 3) caller.comPort = PortLine(line);
-    if (n == 4) caller.minutesLeft = static_cast<int16_t>(NumberLine(line));
+    if (n == 4) caller.minutesLeft = ReadNumber<int16_t>(line, kDropFileNumber);
   }
   caller.baud = 0;
   caller.lineFeeds = true;

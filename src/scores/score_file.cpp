@@ -5,6 +5,7 @@
 #include "core/planes.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
+#include "platform/number_text.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/input.h"
@@ -118,23 +119,11 @@ bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry) {
   // pairs of score and text lines after it.
   std::string line;
   if (!ReadLine(reader, line, kScoreLineLimit, LongLine::CutAndSkip)) return false;
-  entry.score = ParseScore(line);
+  // The low 16 bits of the number, so "-25536" gives 40000.
+  entry.score = ReadNumber<uint16_t>(line, kScoreNumber);
   ReadLine(reader, entry.text, kScoreLineLimit, LongLine::CutAndSkip);  // none left: empty
   if (!entry.text.empty() && entry.text.back() == '\n') entry.text.pop_back();
   return true;
-}
-
-uint16_t ParseScore(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
-  // Kept modulo 65536 all the way, which gives the low 16 bits of any length.
-  uint16_t value = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(line[i] - '0'));
-  }
-  return negative ? static_cast<uint16_t>(0u - value) : value;
 }
 
 int UpdateScores(Door& door) {

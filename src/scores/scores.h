@@ -25,10 +25,6 @@ struct ScoreEntry {
 // False when the file has ended before the score line; a missing text line
 // leaves the text empty.
 bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry);
-// A score line's number: optional blanks, an optional sign, decimal digits up
-// to the first other character (0 when there are none); the low 16 bits of
-// the value, so "-25536" gives 40000.
-uint16_t ParseScore(std::string_view line);
 // Enters the finished game into "pedescor.dat". Returns its position 1-99,
 // or 0 when it did not enter or the file could not be updated.
 int UpdateScores(Door& door);

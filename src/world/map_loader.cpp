@@ -111,21 +111,6 @@ uint8_t DirectionWord(std::string_view word) {
   }
 }
 
-int32_t MapNumber(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  uint32_t value = 0;  // unsigned, so a long run of digits wraps instead of overflowing
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
-
 LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
   LayoutCell cell;
   if (character >= '0' && character <= '4') {

@@ -49,9 +49,4 @@ LayoutCell LayoutRule(const RoomItems& items, uint8_t character);
 enum class MapMeaning : uint8_t { Void, Floor, Solid, Door, Wall, Trigger, Monster, TrailMark, Mark };
 MapMeaning MeaningOf(uint8_t mapValue);
 
-// A number in a map option: an optional sign and decimal digits, read up to the
-// first other character; 0 without digits. Wraps like the field it goes into
-// (the caller keeps the low bits).
-int32_t MapNumber(std::string_view text);
-
 }  // namespace skarrow

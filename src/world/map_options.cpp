@@ -8,6 +8,7 @@
 #include "core/door.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
+#include "platform/number_text.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
 #include "world/flags.h"
@@ -34,9 +35,11 @@ bool YesValue(std::string_view value) { return !value.empty() && (value[0] == 'Y
 
 uint8_t StageValue(std::string_view value) { return (!value.empty() && value[0] == '1') ? 0 : 1; }
 
-uint8_t Low8(std::string_view value) { return static_cast<uint8_t>(MapNumber(value)); }
-uint16_t Low16(std::string_view value) { return static_cast<uint16_t>(MapNumber(value)); }
-int16_t Signed16(std::string_view value) { return static_cast<int16_t>(MapNumber(value)); }
+// A number stored in the field's width: the low bits of the value.
+uint8_t Low8(std::string_view value) { return ReadNumber<uint8_t>(value, kMapNumber); }
+uint16_t Low16(std::string_view value) { return ReadNumber<uint16_t>(value, kMapNumber); }
+int16_t Signed16(std::string_view value) { return ReadNumber<int16_t>(value, kMapNumber); }
+int32_t Number(std::string_view value) { return ReadNumber<int32_t>(value, kMapNumber); }
 
 // A wall's delays count ticks to wait; a negative delay is taken as no wait at
 // all rather than as a countdown that runs down for ever.
@@ -46,14 +49,10 @@ int16_t WallDelay(std::string_view value) { return std::max<int16_t>(Signed16(va
 // Both are kept on the screen (columns 0-79, rows 0-24), so a message placed
 // from a map never starts off the planes.
 void LocationValue(std::string_view value, uint8_t& column, uint8_t& row) {
-  int x = 0;
   std::size_t i = 0;
-  while (i < value.size() && i < 2 && value[i] >= '0' && value[i] <= '9') {
-    x = x * 10 + (value[i] - '0');
-    ++i;
-  }
+  const int x = ReadNumber<int>(value, kLocationColumn, &i);
   if (i < value.size()) ++i;  // the separator
-  const int32_t y = MapNumber(value.substr(i));
+  const int32_t y = Number(value.substr(i));
   column = static_cast<uint8_t>(std::clamp(x, 0, kColumns - 1));
   row = static_cast<uint8_t>(std::clamp<int32_t>(y, 0, kRows - 1));
 }
@@ -62,7 +61,7 @@ void LocationValue(std::string_view value, uint8_t& column, uint8_t& row) {
 // the message, cut at kMessageLimit characters (and at a NUL byte, which no
 // screen can show). The options after MSG= still belong to the item line.
 void MessageValue(MapReading& reading, std::string_view value, std::string& message) {
-  const int32_t count = MapNumber(value);
+  const int32_t count = Number(value);
   const int itemLine = reading.door.mapLine;
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
@@ -180,7 +179,7 @@ constexpr std::array<Option<MonsterPede>, 10> kMonsterOptions{{
     {"RANDNAV=", [](R&, MonsterPede& m, V v) { m.wander = Low8(v); }},
     {"LEN=",
      [](R&, MonsterPede& m, V v) {
-       const int32_t length = MapNumber(v);
+       const int32_t length = Number(v);
        if (length >= 2 && length <= 9) m.first = static_cast<uint8_t>(11 - length);
      }},
 }};
@@ -244,7 +243,7 @@ void HandleItemLine(MapReading& reading, std::string& line) {
     if (!TakeCharValue(line, value)) return;
     // Only doors 0-4 exist; a line for any other number is skipped like a
     // letter out of range.
-    const int32_t number = MapNumber(value);
+    const int32_t number = Number(value);
     if (number < 0 || number >= static_cast<int32_t>(items.doors.size())) return;
     DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
     record.threshold[0] = 0;

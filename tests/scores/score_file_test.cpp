@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/door.h"
+#include "platform/number_text.h"
 #include "scores/score_test_support.h"
 #include "scores/scores.h"
 #include "support/door_setup.h"
@@ -248,7 +249,7 @@ TEST(ScoreLine, ReadsScoresByTheirLow16Bits) {
                {"- 5", 0},         {"70000", 4464}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(ParseScore(c.line), c.score);
+    EXPECT_EQ(ReadNumber<uint16_t>(c.line, kScoreNumber), c.score);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/number_text.h"
 #include "world/map_fixture.h"
 
 namespace skarrow {
@@ -402,13 +403,13 @@ TEST(DirectionWordTest, OnlyTheFirstTwoLettersCount) {
 }
 
 TEST(MapNumberTest, SignDigitsAndWrap) {
-  EXPECT_EQ(MapNumber("42x"), 42);
-  EXPECT_EQ(MapNumber("-7"), -7);
-  EXPECT_EQ(MapNumber("+7"), 7);
-  EXPECT_EQ(MapNumber(""), 0);
-  EXPECT_EQ(MapNumber("x5"), 0);
-  EXPECT_EQ(static_cast<uint16_t>(MapNumber("65537")), 1);
-  EXPECT_EQ(MapNumber("4294967298"), 2);  // wraps, never overflows
+  EXPECT_EQ(ReadNumber<int32_t>("42x", kMapNumber), 42);
+  EXPECT_EQ(ReadNumber<int32_t>("-7", kMapNumber), -7);
+  EXPECT_EQ(ReadNumber<int32_t>("+7", kMapNumber), 7);
+  EXPECT_EQ(ReadNumber<int32_t>("", kMapNumber), 0);
+  EXPECT_EQ(ReadNumber<int32_t>("x5", kMapNumber), 0);
+  EXPECT_EQ(static_cast<uint16_t>(ReadNumber<int32_t>("65537", kMapNumber)), 1);
+  EXPECT_EQ(ReadNumber<int32_t>("4294967298", kMapNumber), 2);  // wraps, never overflows
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/items.h"
 #include "core/planes.h"
 #include "engine/player.h"
+#include "platform/number_text.h"
 #include "terminal/output.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
@@ -284,7 +285,7 @@ void Checker::IndexLines(Room& room) {
     const std::string value = charToken.substr(5);
     const int letter = value.empty() ? -1 : static_cast<unsigned char>(value[0]);
     if (SameWord(keyword, "@DOOR")) {
-      const int32_t number = MapNumber(value);
+      const int32_t number = ReadNumber<int32_t>(value, kMapNumber);
       if (number >= 0 && number < 5 && index.doorLine[static_cast<std::size_t>(number)] == 0) {
         index.doorLine[static_cast<std::size_t>(number)] = line;
       }
@@ -359,7 +360,7 @@ void Checker::CheckItemLines(const Room& room) {
     }
     const std::string value = charToken.substr(5);
     if (kind->first == '0') {
-      const int32_t number = MapNumber(value);
+      const int32_t number = ReadNumber<int32_t>(value, kMapNumber);
       if (number < 0 || number > 4) {
         Error(room, line, Format("door %d does not exist (doors are 0 to 4): the line is skipped", number));
         continue;
