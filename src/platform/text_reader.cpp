@@ -27,15 +27,4 @@ int TextReader::Translate() {
   return c;
 }
 
-int TextReader::Peek() {
-  if (peeked_ == -2) peeked_ = Translate();
-  return peeked_;
-}
-
-int TextReader::Get() {
-  int c = Peek();
-  if (c >= 0) peeked_ = -2;
-  return c;
-}
-
 }  // namespace skarrow

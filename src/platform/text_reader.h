@@ -12,9 +12,16 @@ class TextReader {
   explicit TextReader(InputFile& file) : file_(file) {}
 
   // The next character, or -1 at the end of the file.
-  int Get();
+  int Get() {
+    const int c = Peek();
+    if (c >= 0) peeked_ = -2;
+    return c;
+  }
   // The next character without taking it, or -1 at the end of the file.
-  int Peek();
+  int Peek() {
+    if (peeked_ == -2) peeked_ = Translate();
+    return peeked_;
+  }
   bool AtEnd() { return Peek() < 0; }
 
  private:
