@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/items.h"
 #include "core/link_settings.h"
+#include "core/map_report.h"
 #include "core/planes.h"
 #include "core/player_pede.h"
 #include "core/random.h"
@@ -45,9 +46,9 @@ struct Door {
   // caller's real port waits here (0 otherwise, also in nested entries), so
   // an exit in that time still reaches the caller's line.
   uint8_t portDuringMessage = 0;
-  // The 1-based line of the map file being handled while LoadMap runs, so a
-  // checker can tie each message to its line.
-  int mapLine = 0;
+  // The map file being read while LoadMap runs, the line being handled, and
+  // where the loader's findings go besides the screen.
+  MapReports mapReports;
 };
 
 }  // namespace skarrow

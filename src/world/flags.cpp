@@ -7,6 +7,7 @@
 #include "platform/line_reader.h"
 #include "platform/text_reader.h"
 #include "terminal/output.h"
+#include "world/map_report.h"
 
 namespace skarrow {
 
@@ -59,8 +60,7 @@ int FlagBit(Door& door, std::string_view name) {
       if (SameWordAnyCase(table.names[i], name)) return static_cast<int>(i + 1);
     }
   }
-  const std::string shown(name);
-  SendLocal(door, Format("**Uknown flag \"%s\"\n", shown.c_str()));
+  ReportMapFinding(door, {.finding = MapFinding::UnknownFlag, .text = name});
   return 0;
 }
 

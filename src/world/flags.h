@@ -13,8 +13,9 @@ struct Door;
 // Reads ".\PEDEPARM.TXT" into the flag names. False when it could not be read
 // (after its message and a 2-second pause).
 bool ReadParameters(Door& door);
-// The 1-based number of the flag named `name` (any case), or 0 after the
-// "**Uknown flag" message on the local screen.
+// The 1-based number of the flag named `name` (any case), or 0 for a name
+// that is not there, reported as a finding of the map loader (UnknownFlag: the
+// "**Uknown flag" message on the local screen).
 int FlagBit(Door& door, std::string_view name);
 // Drops a final line feed, skips leading separators, moves the next token from
 // the front of `line` into `token` and returns its length (0: no token).

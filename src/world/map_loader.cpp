@@ -14,6 +14,7 @@
 #include "terminal/screen.h"
 #include "world/doors.h"
 #include "world/map_options.h"
+#include "world/map_report.h"
 
 namespace skarrow {
 
@@ -29,6 +30,7 @@ uint8_t Shown(uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; }
 // dropped, whatever limit the line was read with.
 void EnterLayoutLine(Door& door, std::string_view text, int row, Step back) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  ReportMapFinding(door, {.finding = MapFinding::LayoutRow, .number = row, .text = text});
   const int width = std::min(static_cast<int>(text.size()), kColumns);
   RoomItems& items = door.items;
   for (int column = 0; column < width; ++column) {
@@ -164,8 +166,10 @@ MapMeaning MeaningOf(uint8_t value) {
 
 bool LoadMap(Door& door) {
   ResetRoomItems(door);
-  door.mapLine = 0;
-  const std::string fileName = Format("MAP%d.TXT", door.game.room);
+  MapReports& reports = door.mapReports;
+  reports.file = Format("MAP%d.TXT", door.game.room);
+  reports.line = 0;
+  const std::string& fileName = reports.file;
   std::unique_ptr<InputFile> file;
   int error = 0;
   if (door.platform.OpenRead(fileName, Share::DenyNone, file, error) != OpenStatus::Ok || !file) {
@@ -176,7 +180,7 @@ bool LoadMap(Door& door) {
     ExitDoor(door);
   }
   TextReader reader(*file);
-  MapReading reading{door, reader, fileName};
+  MapReading reading{door, reader};
   // The start marker is one step behind in the direction the 'pede had when
   // the load began; the room's own DIR= plays no part in it.
   const Step back = DirectionStep(door.player.direction);
@@ -189,11 +193,11 @@ bool LoadMap(Door& door) {
     if (line[0] == '@') HandleItemLine(reading, line);
     ReadMapLine(reading, line, kHeaderLimit);
   }
-  const int firstLayoutLine = door.mapLine;
+  const int firstLayoutLine = reports.line;
 
   if (reading.errorMark) {
-    door.mapLine = 0;
-    SendBoth(door, "\nProceed with game anyway (Y/N)? ");
+    reports.line = 0;
+    Report(reading, {.finding = MapFinding::ProceedQuestion});
     if (!AskYesNo(door)) {
       file.reset();
       // Nothing of the half-read room stays in the tables; the planes still
@@ -201,20 +205,25 @@ bool LoadMap(Door& door) {
       ResetRoomItems(door);
       return false;
     }
-    door.mapLine = firstLayoutLine;
+    reports.line = firstLayoutLine;
   }
 
   ClearScreen(door);
   SendBoth(door, "\x1b[1;1f\x1b[7m" + std::string(kColumns - 1, ' ') + "\x1b[0m");
   door.planes.map.fill(kVoid);
 
-  for (int row = 1; row <= kLayoutRows; ++row) {
-    EnterLayoutLine(door, line, row, back);
-    if (row == kLayoutRows || reader.AtEnd()) break;  // lines after the 24th stay unread
-    ReadMapLine(reading, line, kLayoutLimit);
+  // The header's last read found no line when the file ended inside the header.
+  int rows = 0;
+  if (!line.empty()) {
+    for (rows = 1;; ++rows) {
+      EnterLayoutLine(door, line, rows, back);
+      if (rows == kLayoutRows || reader.AtEnd()) break;  // lines after the 24th stay unread
+      ReadMapLine(reading, line, kLayoutLimit);
+    }
   }
   file.reset();
-  door.mapLine = 0;
+  reports.line = 0;
+  if (rows < kLayoutRows) ReportMapFinding(door, {.finding = MapFinding::MissingRows, .number = rows + 1});
 
   StepDoors(door);
   if (door.game.previousRoom != 0) PlaceAfterDoor(door);

@@ -15,8 +15,11 @@ struct Door;
 // records, draws the room on both screens. A file that cannot be opened ends
 // the program. False when the caller declined to go on after errors; the file
 // is then closed, the planes are untouched and the item tables are left reset.
-// While it runs, door.mapLine is the 1-based number of the file line being
-// handled (0 outside any line), so every message can be tied to its line.
+// While it runs, door.mapReports holds the file's name and the 1-based number
+// of the file line being handled (0 outside any line); everything it finds on
+// the way (unknown items, options and flags, the Proceed question, the item
+// lines it takes or skips, the layout rows and the rows the file does not
+// reach) goes through ReportMapFinding, to the screens and to the door's sink.
 bool LoadMap(Door& door);
 // A compass word as a DirectionCode (only its first two letters count, any
 // case). 0 for a word that is no compass word: the loader then leaves the

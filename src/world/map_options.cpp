@@ -10,9 +10,9 @@
 #include "platform/line_reader.h"
 #include "platform/number_text.h"
 #include "platform/text_reader.h"
-#include "terminal/output.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
+#include "world/map_report.h"
 
 namespace skarrow {
 
@@ -25,8 +25,12 @@ constexpr int kMaxEvents = 5;
 bool HasKey(std::string_view token, std::string_view key) { return StartsWithAnyCase(token, key); }
 
 // The DisplayPlane never holds 0, so an empty SIGN1= or SIGN2= (or one that
-// begins with a NUL byte) means a space.
-uint8_t SignValue(std::string_view value) {
+// begins with a NUL byte) means a space. An empty one is reported: a map
+// checker tells the sysop, who most likely meant to give a sign.
+uint8_t SignValue(MapReading& reading, std::string_view value) {
+  if (value.empty()) {
+    Report(reading, {.finding = MapFinding::EmptySign, .section = reading.section, .text = reading.option});
+  }
   if (value.empty() || value[0] == '\0') return ' ';
   return static_cast<uint8_t>(value[0]);
 }
@@ -62,7 +66,7 @@ void LocationValue(std::string_view value, uint8_t& column, uint8_t& row) {
 // screen can show). The options after MSG= still belong to the item line.
 void MessageValue(MapReading& reading, std::string_view value, std::string& message) {
   const int32_t count = Number(value);
-  const int itemLine = reading.door.mapLine;
+  const int itemLine = reading.door.mapReports.line;
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadMapLine(reading, text, kMessageLineLimit)) break;
@@ -70,29 +74,12 @@ void MessageValue(MapReading& reading, std::string_view value, std::string& mess
     text.resize(std::min({text.find('\0'), text.size(), kMessageLimit}));
     message = text;
   }
-  reading.door.mapLine = itemLine;
+  reading.door.mapReports.line = itemLine;
 }
 
 uint8_t DirectionValue(std::string_view value, uint8_t current) {
   const uint8_t direction = DirectionWord(value);
   return direction != 0 ? direction : current;
-}
-
-enum class Section { Door, Trig, Wall, Mpede, Event, Start };
-
-void ReportOption(MapReading& reading, Section section, const std::string& token) {
-  const char* text = token.c_str();
-  std::string message;
-  switch (section) {
-    case Section::Door: message = Format("-*- Unrecognized DOOR option \"%s\"\n", text); break;
-    case Section::Trig: message = Format("-*- Unrecognized TRIG option \"%s\"\n", text); break;
-    case Section::Wall: message = Format("-*- Unrecognized WALL option \"%s\"\n", text); break;
-    case Section::Mpede: message = Format("-*- Unrecognized MPEDE option \"%s\"\n", text); break;
-    case Section::Event: message = Format("-*- Unrecognized EVENT option \"%s\"\n", text); break;
-    case Section::Start: message = Format("-*- Unrecognized START option \"%s\"\n", text); break;
-  }
-  SendBoth(reading.door, message);
-  reading.errorMark = true;
 }
 
 template <typename Record>
@@ -104,10 +91,11 @@ struct Option {
 // Every remaining token of the line is an option of the record: the first key
 // that the token begins with takes the rest of the token as its value.
 template <typename Record, std::size_t N>
-void HandleOptions(MapReading& reading, std::string& line, Section section,
-                   const std::array<Option<Record>, N>& options, Record& record) {
+void HandleOptions(MapReading& reading, std::string& line, const std::array<Option<Record>, N>& options,
+                   Record& record) {
   std::string token;
   while (NextToken(line, token, ' ') > 0) {
+    reading.option = token;
     const Option<Record>* match = nullptr;
     for (const Option<Record>& option : options) {
       if (HasKey(token, option.key)) {
@@ -116,11 +104,12 @@ void HandleOptions(MapReading& reading, std::string& line, Section section,
       }
     }
     if (match == nullptr) {
-      ReportOption(reading, section, token);
+      Report(reading, {.finding = MapFinding::UnknownOption, .section = reading.section, .text = token});
       continue;
     }
     match->apply(reading, record, std::string_view(token).substr(match->key.size()));
   }
+  reading.option = {};
 }
 
 using R = MapReading;
@@ -131,8 +120,8 @@ constexpr std::array<Option<DoorRecord>, 10> kDoorOptions{{
     {"STAGE=", [](R&, DoorRecord& d, V v) { d.stage = StageValue(v); }},
     {"SCORE=", [](R&, DoorRecord& d, V v) { d.threshold[0] = Low16(v); }},
     {"SCORE2=", [](R&, DoorRecord& d, V v) { d.threshold[1] = Low16(v); }},
-    {"SIGN1=", [](R&, DoorRecord& d, V v) { d.sign[0] = SignValue(v); }},
-    {"SIGN2=", [](R&, DoorRecord& d, V v) { d.sign[1] = SignValue(v); }},
+    {"SIGN1=", [](R& r, DoorRecord& d, V v) { d.sign[0] = SignValue(r, v); }},
+    {"SIGN2=", [](R& r, DoorRecord& d, V v) { d.sign[1] = SignValue(r, v); }},
     {"DELAY=", [](R&, DoorRecord&, V) {}},
     {"DELAY2=", [](R&, DoorRecord&, V) {}},
     {"CHKFLAGS1=", [](R& r, DoorRecord& d, V v) { d.check[0] = ParseCondition(r.door, v); }},
@@ -146,8 +135,8 @@ constexpr std::array<Option<WallRecord>, 10> kWallOptions{{
     {"INITDELAY=", [](R&, WallRecord& w, V v) { w.countdown = std::max<int16_t>(Signed16(v), -1); }},
     {"SCORE=", [](R&, WallRecord& w, V v) { w.threshold[0] = Low16(v); }},
     {"SCORE2=", [](R&, WallRecord& w, V v) { w.threshold[1] = Low16(v); }},
-    {"SIGN1=", [](R&, WallRecord& w, V v) { w.sign[0] = SignValue(v); }},
-    {"SIGN2=", [](R&, WallRecord& w, V v) { w.sign[1] = SignValue(v); }},
+    {"SIGN1=", [](R& r, WallRecord& w, V v) { w.sign[0] = SignValue(r, v); }},
+    {"SIGN2=", [](R& r, WallRecord& w, V v) { w.sign[1] = SignValue(r, v); }},
     {"CHKFLAGS1=", [](R& r, WallRecord& w, V v) { w.check[0] = ParseCondition(r.door, v); }},
     {"CHKFLAGS2=", [](R& r, WallRecord& w, V v) { w.check[1] = ParseCondition(r.door, v); }},
     {"STAGE=", [](R&, WallRecord& w, V v) { w.stage = StageValue(v); }},
@@ -209,81 +198,131 @@ constexpr std::array<Option<RoomItems>, 5> kStartOptions{{
      }},
 }};
 
-// The CHAR= value of an item line, or nothing when the line is to be skipped.
-bool TakeCharValue(std::string& line, std::string& value) {
+MapSection SectionOf(std::string_view keyword) {
+  if (keyword.empty() || keyword[0] != '@') return MapSection::None;
+  for (MapSection section : {MapSection::Door, MapSection::Trig, MapSection::Wall, MapSection::Mpede,
+                             MapSection::Event, MapSection::Start}) {
+    if (SameWordAnyCase(keyword.substr(1), SectionWord(section))) return section;
+  }
+  return MapSection::None;
+}
+
+// The CHAR= value of an item line; false when the line is to be skipped.
+bool TakeCharValue(MapReading& reading, std::string& line, std::string& value) {
   std::string token;
   NextToken(line, token, ' ');
-  if (!HasKey(token, "CHAR=")) return false;
+  if (!HasKey(token, "CHAR=")) {
+    Report(reading, {.finding = MapFinding::NoCharOption, .section = reading.section});
+    return false;
+  }
   value = token.substr(5);
   return true;
 }
 
-int LetterIndex(const std::string& value, char firstLetter, int count) {
-  if (value.empty()) return -1;
-  const int index = value[0] - firstLetter;
-  return (index >= 0 && index < count) ? index : -1;
+void SkipOutOfRange(MapReading& reading, std::string_view value, int number = 0) {
+  Report(reading, {.finding = MapFinding::CharOutOfRange, .section = reading.section, .number = number, .text = value});
+}
+
+// The place of the CHAR= letter in the item's range; -1 when the line is to
+// be skipped.
+int LetterIndex(MapReading& reading, const std::string& value, char firstLetter, int count) {
+  const int index = value.empty() ? -1 : value[0] - firstLetter;
+  if (index >= 0 && index < count) return index;
+  SkipOutOfRange(reading, value);
+  return -1;
+}
+
+void Taken(MapReading& reading, int number) {
+  Report(reading, {.finding = MapFinding::Item, .section = reading.section, .number = number});
 }
 
 }  // namespace
 
+void Report(MapReading& reading, const MapReport& report) {
+  if (report.finding == MapFinding::UnknownItem || report.finding == MapFinding::UnknownOption) {
+    reading.errorMark = true;
+  }
+  ReportMapFinding(reading.door, report);
+}
+
 bool ReadMapLine(MapReading& reading, std::string& line, std::size_t limit) {
   if (!ReadLine(reading.reader, line, limit, LongLine::CutAndSkip)) return false;
-  reading.door.mapLine = ++reading.linesRead;
+  reading.door.mapReports.line = ++reading.linesRead;
   return true;
 }
 
 void HandleItemLine(MapReading& reading, std::string& line) {
-  Door& door = reading.door;
-  RoomItems& items = door.items;
+  RoomItems& items = reading.door.items;
   std::string keyword;
   NextToken(line, keyword, ' ');
+  reading.section = SectionOf(keyword);
   std::string value;
 
-  if (SameWordAnyCase(keyword, "@DOOR")) {
-    if (!TakeCharValue(line, value)) return;
-    // Only doors 0-4 exist; a line for any other number is skipped like a
-    // letter out of range.
-    const int32_t number = Number(value);
-    if (number < 0 || number >= static_cast<int32_t>(items.doors.size())) return;
-    DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
-    record.threshold[0] = 0;
-    HandleOptions(reading, line, Section::Door, kDoorOptions, record);
-  } else if (SameWordAnyCase(keyword, "@WALL")) {
-    if (!TakeCharValue(line, value)) return;
-    const int index = LetterIndex(value, 'a', static_cast<int>(items.walls.size()));
-    if (index < 0) return;
-    WallRecord& record = items.walls[static_cast<std::size_t>(index)];
-    record.threshold[0] = 0;
-    record.stage = 0;
-    HandleOptions(reading, line, Section::Wall, kWallOptions, record);
-    if (record.countdown == -1) record.countdown = record.delay[record.stage != 0 ? 1 : 0];
-  } else if (SameWordAnyCase(keyword, "@TRIG")) {
-    if (!TakeCharValue(line, value)) return;
-    const int index = LetterIndex(value, 'k', static_cast<int>(items.triggers.size()));
-    if (index < 0) return;
-    auto record = std::make_unique<TriggerRecord>();
-    HandleOptions(reading, line, Section::Trig, kTriggerOptions, *record);
-    items.triggers[static_cast<std::size_t>(index)] = std::move(record);
-  } else if (SameWordAnyCase(keyword, "@MPEDE")) {
-    if (!TakeCharValue(line, value)) return;
-    const int index = LetterIndex(value, 'u', static_cast<int>(items.monsters.size()));
-    if (index < 0) return;
-    auto record = std::make_unique<MonsterPede>();
-    HandleOptions(reading, line, Section::Mpede, kMonsterOptions, *record);
-    items.monsters[static_cast<std::size_t>(index)] = std::move(record);
-  } else if (SameWordAnyCase(keyword, "@EVENT") && items.eventCount < kMaxEvents) {
-    auto record = std::make_unique<EventRecord>();
-    HandleOptions(reading, line, Section::Event, kEventOptions, *record);
-    record->countdown = record->delay;
-    items.events[static_cast<std::size_t>(items.eventCount++)] = std::move(record);
-  } else if (SameWordAnyCase(keyword, "@START")) {
-    HandleOptions(reading, line, Section::Start, kStartOptions, items);
-  } else {
-    // An unknown keyword, or a sixth @EVENT.
-    SendBoth(door, Format("-*- Unrecognized item \"%s\" in map \"%s\"\n", keyword.c_str(),
-                          reading.fileName.c_str()));
-    reading.errorMark = true;
+  switch (reading.section) {
+    case MapSection::Door: {
+      if (!TakeCharValue(reading, line, value)) return;
+      // Only doors 0-4 exist; a line for any other number is skipped like a
+      // letter out of range.
+      const int32_t number = Number(value);
+      if (number < 0 || number >= static_cast<int32_t>(items.doors.size())) {
+        SkipOutOfRange(reading, value, number);
+        return;
+      }
+      Taken(reading, number);
+      DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
+      record.threshold[0] = 0;
+      HandleOptions(reading, line, kDoorOptions, record);
+      return;
+    }
+    case MapSection::Wall: {
+      if (!TakeCharValue(reading, line, value)) return;
+      const int index = LetterIndex(reading, value, 'a', static_cast<int>(items.walls.size()));
+      if (index < 0) return;
+      Taken(reading, index);
+      WallRecord& record = items.walls[static_cast<std::size_t>(index)];
+      record.threshold[0] = 0;
+      record.stage = 0;
+      HandleOptions(reading, line, kWallOptions, record);
+      if (record.countdown == -1) record.countdown = record.delay[record.stage != 0 ? 1 : 0];
+      return;
+    }
+    case MapSection::Trig: {
+      if (!TakeCharValue(reading, line, value)) return;
+      const int index = LetterIndex(reading, value, 'k', static_cast<int>(items.triggers.size()));
+      if (index < 0) return;
+      Taken(reading, index);
+      auto record = std::make_unique<TriggerRecord>();
+      HandleOptions(reading, line, kTriggerOptions, *record);
+      items.triggers[static_cast<std::size_t>(index)] = std::move(record);
+      return;
+    }
+    case MapSection::Mpede: {
+      if (!TakeCharValue(reading, line, value)) return;
+      const int index = LetterIndex(reading, value, 'u', static_cast<int>(items.monsters.size()));
+      if (index < 0) return;
+      Taken(reading, index);
+      auto record = std::make_unique<MonsterPede>();
+      HandleOptions(reading, line, kMonsterOptions, *record);
+      items.monsters[static_cast<std::size_t>(index)] = std::move(record);
+      return;
+    }
+    case MapSection::Event: {
+      if (items.eventCount >= kMaxEvents) break;  // a sixth @EVENT is an unrecognised item
+      Taken(reading, items.eventCount);
+      auto record = std::make_unique<EventRecord>();
+      HandleOptions(reading, line, kEventOptions, *record);
+      record->countdown = record->delay;
+      items.events[static_cast<std::size_t>(items.eventCount++)] = std::move(record);
+      return;
+    }
+    case MapSection::Start:
+      Taken(reading, 0);
+      HandleOptions(reading, line, kStartOptions, items);
+      return;
+    case MapSection::None:
+      break;
   }
+  Report(reading, {.finding = MapFinding::UnknownItem, .section = reading.section, .text = keyword});
 }
 
 }  // namespace skarrow

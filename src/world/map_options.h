@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "core/map_report.h"
 
 namespace skarrow {
 
@@ -12,10 +15,15 @@ class TextReader;
 struct MapReading {
   Door& door;
   TextReader& reader;
-  std::string fileName;
   int linesRead = 0;        // physical lines of the file read so far
   bool errorMark = false;   // an unrecognised item or option was met
+  MapSection section = MapSection::None;  // the item line being handled
+  std::string_view option{};              // the option token being handled
 };
+
+// Reports a finding (ReportMapFinding); an unknown item or option sets the
+// error mark.
+void Report(MapReading& reading, const MapReport& report);
 
 // Reads the next line of the map (the rest of an overlong line is dropped) and
 // makes it the line being handled. False at the end of the file.

@@ -113,7 +113,7 @@ TEST_F(MapFuzzTest, DamagedMapsNeverReachOutsideThePlanes) {
       EXPECT_LT(trigger->msgColumn, kColumns);
       EXPECT_LT(trigger->msgRow, kRows);
     }
-    EXPECT_EQ(door.mapLine, 0);
+    EXPECT_EQ(door.mapReports.line, 0);
     EXPECT_TRUE(fake.sleeps.empty());
   }
 }

@@ -168,7 +168,7 @@ TEST_F(MapLoaderTest, DecliningTheQuestionBuildsNothing) {
   EXPECT_EQ(door.planes.map, map);
   EXPECT_EQ(door.items.triggers[1], nullptr);
   EXPECT_EQ(door.items.doors[0].threshold[0], 65535);
-  EXPECT_EQ(door.mapLine, 0);
+  EXPECT_EQ(door.mapReports.line, 0);
 }
 
 TEST_F(MapLoaderTest, EntryThroughADoorWalksToTheFirstFloorOrDoorCell) {
@@ -224,7 +224,7 @@ TEST_F(MapLoaderTest, MapLineFollowsTheLineBeingHandled) {
     Door* door = nullptr;
     std::vector<std::pair<int, std::string>> texts;
     void WriteLocal(std::string_view bytes) override {
-      texts.emplace_back(door->mapLine, std::string(bytes));
+      texts.emplace_back(door->mapReports.line, std::string(bytes));
       FakePlatform::WriteLocal(bytes);
     }
   } recording;
@@ -251,7 +251,7 @@ TEST_F(MapLoaderTest, MapLineFollowsTheLineBeingHandled) {
   ASSERT_GE(recording.texts.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(recording.texts[i], expected[i]) << i;
   EXPECT_EQ(d.items.triggers[0]->message, "message two");
-  EXPECT_EQ(d.mapLine, 0);
+  EXPECT_EQ(d.mapReports.line, 0);
 }
 
 TEST_F(MapLoaderTest, ANewMapLeavesNothingOfTheLastRoom) {

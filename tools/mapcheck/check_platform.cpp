@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/door.h"
 #include "platform/posix/posix_platform.h"
 
 namespace skarrow {
@@ -13,39 +12,18 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The whole file in memory. Every character the game takes is served from
-// here; the first character of each line tells the platform which map line
-// the loader was handling when it began to read that line.
-class CapturedFile : public InputFile {
+// The whole file in memory, served to the game byte by byte.
+class WholeFile : public InputFile {
  public:
-  CapturedFile(CheckPlatform& platform, std::string content, std::vector<std::size_t> lineStarts)
-      : platform_(platform), content_(std::move(content)), lineStarts_(std::move(lineStarts)) {}
-
-  int Get() override {
-    if (pos_ >= content_.size()) return -1;
-    if (nextLine_ < lineStarts_.size() && lineStarts_[nextLine_] == pos_) {
-      platform_.NoteLineStart(nextLine_);
-      ++nextLine_;
-    }
-    return static_cast<unsigned char>(content_[pos_++]);
-  }
+  explicit WholeFile(std::string content) : content_(std::move(content)) {}
+  int Get() override { return pos_ < content_.size() ? static_cast<unsigned char>(content_[pos_++]) : -1; }
 
  private:
-  CheckPlatform& platform_;
   std::string content_;
-  std::vector<std::size_t> lineStarts_;
   std::size_t pos_ = 0;
-  std::size_t nextLine_ = 0;
 };
 
 }  // namespace
-
-void CheckPlatform::Clear() {
-  local_.clear();
-  remote_.clear();
-  keysAnswered_ = 0;
-  file_ = OpenedFile{};
-}
 
 std::string CheckPlatform::PathOf(const std::string& name) const {
   return ResolvePath(folder_ + "/" + name);
@@ -56,26 +34,8 @@ bool CheckPlatform::Exists(const std::string& name) const {
   return in.good();
 }
 
-int CheckPlatform::CurrentMapLine() const { return door_ != nullptr ? door_->mapLine : 0; }
-
-void CheckPlatform::NoteLineStart(std::size_t line) {
-  if (line < file_.mapLineAtStart.size()) file_.mapLineAtStart[line] = CurrentMapLine();
-}
-
-void CheckPlatform::WriteLocal(std::string_view bytes) {
-  local_.push_back(LocalText{CurrentMapLine(), std::string(bytes)});
-}
-
-uint8_t CheckPlatform::ReadLocalKey() {
-  ++keysAnswered_;
-  return 'Y';
-}
-
-uint16_t CheckPlatform::Int14(uint8_t function, uint8_t al, uint16_t) {
+uint16_t CheckPlatform::Int14(uint8_t function, uint8_t, uint16_t) {
   switch (function) {
-    case kInt14Send:
-      remote_.push_back(static_cast<char>(al));
-      return 0;
     case kInt14Init:
       return kFossilSignature;
     case kInt14Status:
@@ -100,10 +60,8 @@ OpenStatus CheckPlatform::OpenRead(const std::string& name, Share, std::unique_p
 
   file_ = OpenedFile{};
   file_.name = name;
-  std::vector<std::size_t> starts;
   std::size_t pos = 0;
   while (pos < content.size() && content[pos] != kCtrlZ) {
-    starts.push_back(pos);
     std::string line;
     while (pos < content.size() && content[pos] != '\n' && content[pos] != kCtrlZ) {
       line.push_back(content[pos++]);
@@ -112,8 +70,7 @@ OpenStatus CheckPlatform::OpenRead(const std::string& name, Share, std::unique_p
     file_.lines.push_back(line);
     if (pos < content.size() && content[pos] == '\n') ++pos;
   }
-  file_.mapLineAtStart.assign(file_.lines.size(), -1);
-  file = std::make_unique<CapturedFile>(*this, std::move(content), std::move(starts));
+  file = std::make_unique<WholeFile>(std::move(content));
   error = 0;
   return OpenStatus::Ok;
 }

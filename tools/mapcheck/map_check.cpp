@@ -15,7 +15,6 @@
 #include "core/items.h"
 #include "core/planes.h"
 #include "engine/player.h"
-#include "platform/number_text.h"
 #include "terminal/output.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
@@ -79,19 +78,19 @@ bool Crashes(uint8_t shown) {
   return shown == '#' || shown == '+' || shown == 'Q' || shown == 'q' || shown == 'o' || shown == '@';
 }
 
-std::string Quoted(const std::string& text, std::size_t from) {
-  const std::size_t open = text.find('"', from);
-  if (open == std::string::npos) return std::string();
-  const std::size_t close = text.find('"', open + 1);
-  return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-}
+// One finding of the loader, kept past the load.
+struct Finding {
+  MapFinding finding;
+  MapSection section;
+  int line;
+  int number;
+  std::string text;
+};
 
-// Where the loader's item lines are, found from the lines of the file and
-// the map line noted when the loader began to read each of them.
+// Where the loader found the room's item lines and layout rows.
 struct LineIndex {
-  int firstLayoutLine = 0;                   // file line of layout row 1, 0: no layout
+  std::vector<int> layoutLine;               // file line of each layout row, rows 1 upwards
   std::vector<std::string> layout;           // layout rows 1 upwards, as written
-  std::vector<bool> message;                 // per file line: a message line of MSG=
   std::array<int, 5> doorLine{};             // first @DOOR line of each door
   std::array<int, 10> wallLine{};
   std::array<int, 10> triggerLine{};         // last @TRIG line (it replaces earlier ones)
@@ -117,16 +116,19 @@ struct Room {
   LineIndex lines;
 };
 
-class Checker {
+class Checker : private MapReportSink {
  public:
   explicit Checker(const std::string& folder) : platform_(folder), door_(platform_) {
-    platform_.Attach(&door_);
+    door_.mapReports.sink = this;
     door_.caller.doorMode = kLocal;
   }
 
   CheckResult Run();
 
  private:
+  void Take(const MapReport& report) override {
+    findings_.push_back({report.finding, report.section, report.line, report.number, std::string(report.text)});
+  }
   void Report(int order, const std::string& file, int line, bool error, std::string text) {
     found_.push_back({order, CheckReport{file, line, error, std::move(text)}});
   }
@@ -138,14 +140,14 @@ class Checker {
   }
   // The file line of a layout row; 0 for a row that the file does not reach.
   int LayoutLine(const Room& room, int row) const {
-    if (room.lines.firstLayoutLine <= 0 || row < 1 || static_cast<std::size_t>(row) > room.lines.layout.size()) return 0;
-    return room.lines.firstLayoutLine + row - 1;
+    const std::vector<int>& lines = room.lines.layoutLine;
+    return row >= 1 && static_cast<std::size_t>(row) <= lines.size() ? lines[static_cast<std::size_t>(row - 1)] : 0;
   }
 
   void CheckParameters();
   void LoadRoom(Room& room);
   void IndexLines(Room& room);
-  void ReportLoaderTexts(const Room& room);
+  void ReportLoaderFindings(const Room& room);
   void CheckItemLines(const Room& room);
   void CheckRecords(Room& room);
   void CheckLayout(Room& room);
@@ -169,6 +171,7 @@ class Checker {
 
   CheckPlatform platform_;
   Door door_;
+  std::vector<Finding> findings_;  // the loader's, for the room being loaded
   std::vector<std::pair<int, CheckReport>> found_;
   std::array<Room, kLastRoom + 1> rooms_{};
 
@@ -232,160 +235,116 @@ void Checker::CheckParameters() {
 }
 
 void Checker::IndexLines(Room& room) {
-  const CheckPlatform::OpenedFile& opened = platform_.lastFile();
-  const std::size_t count = opened.lines.size();
+  const std::vector<std::string>& fileLines = platform_.lastFile().lines;
   LineIndex& index = room.lines;
-
-  // The loader draws the status bar right after the header, while the map
-  // line is the line that ended it: the first layout line.
-  for (const CheckPlatform::LocalText& text : platform_.localTexts()) {
-    if (text.text.find("\x1b[1;1f\x1b[7m") != std::string::npos) {
-      index.firstLayoutLine = text.mapLine;
-      break;
+  for (const Finding& found : findings_) {
+    const std::size_t n = static_cast<std::size_t>(found.number);
+    if (found.finding == MapFinding::LayoutRow) {
+      index.layoutLine.push_back(found.line);
+      // The row as the sysop wrote it: the loader reads a line only so far,
+      // and what lies past that is never shown either.
+      const bool inFile = found.line >= 1 && static_cast<std::size_t>(found.line) <= fileLines.size();
+      index.layout.push_back(inFile ? fileLines[static_cast<std::size_t>(found.line - 1)] : found.text);
     }
-  }
-  if (index.firstLayoutLine > 0 && static_cast<std::size_t>(index.firstLayoutLine) <= count) {
-    const std::string& first = opened.lines[static_cast<std::size_t>(index.firstLayoutLine - 1)];
-    // The file ended inside the header: there is no layout at all.
-    if (!first.empty() && (first[0] == '@' || first[0] == ';')) index.firstLayoutLine = static_cast<int>(count) + 1;
-  }
-  const std::size_t headerEnd =
-      index.firstLayoutLine > 0 ? static_cast<std::size_t>(index.firstLayoutLine - 1) : count;
-  for (std::size_t i = headerEnd; i < count && index.layout.size() < static_cast<std::size_t>(kLayoutRows); ++i) {
-    index.layout.push_back(opened.lines[i]);
-  }
-
-  // A line that the loader began to read while the map line still named an
-  // earlier item line follows that item's message lines.
-  std::vector<bool>& message = index.message;
-  message.assign(count, false);
-  for (std::size_t i = 0; i < count; ++i) {
-    const int start = opened.mapLineAtStart[i];
-    for (int j = start; j >= 0 && static_cast<std::size_t>(j) < i; ++j) message[static_cast<std::size_t>(j)] = true;
-  }
-
-  for (std::size_t i = 0; i < headerEnd && i < count; ++i) {
-    const std::string& text = opened.lines[i];
-    if (message[i] || text.empty() || text[0] != '@') continue;
-    const int line = static_cast<int>(i + 1);
-    std::string rest = text;
-    std::string keyword;
-    std::string charToken;
-    NextToken(rest, keyword, ' ');
-    if (SameWord(keyword, "@EVENT")) {
-      index.eventLines.push_back(line);
-      continue;
-    }
-    if (SameWord(keyword, "@START")) {
-      index.startLines.push_back(line);
-      continue;
-    }
-    NextToken(rest, charToken, ' ');
-    if (!BeginsWith(charToken, "CHAR=")) continue;
-    const std::string value = charToken.substr(5);
-    const int letter = value.empty() ? -1 : static_cast<unsigned char>(value[0]);
-    if (SameWord(keyword, "@DOOR")) {
-      const int32_t number = ReadNumber<int32_t>(value, kMapNumber);
-      if (number >= 0 && number < 5 && index.doorLine[static_cast<std::size_t>(number)] == 0) {
-        index.doorLine[static_cast<std::size_t>(number)] = line;
-      }
-    } else if (SameWord(keyword, "@WALL") && letter >= 'a' && letter <= 'j') {
-      if (index.wallLine[static_cast<std::size_t>(letter - 'a')] == 0) index.wallLine[static_cast<std::size_t>(letter - 'a')] = line;
-    } else if (SameWord(keyword, "@TRIG") && letter >= 'k' && letter <= 't') {
-      index.triggerLine[static_cast<std::size_t>(letter - 'k')] = line;
-    } else if (SameWord(keyword, "@MPEDE") && letter >= 'u' && letter <= 'z') {
-      index.monsterLine[static_cast<std::size_t>(letter - 'u')] = line;
+    if (found.finding != MapFinding::Item) continue;
+    switch (found.section) {
+      case MapSection::Door:
+        if (index.doorLine[n] == 0) index.doorLine[n] = found.line;
+        break;
+      case MapSection::Wall:
+        if (index.wallLine[n] == 0) index.wallLine[n] = found.line;
+        break;
+      case MapSection::Trig:
+        index.triggerLine[n] = found.line;
+        break;
+      case MapSection::Mpede:
+        index.monsterLine[n] = found.line;
+        break;
+      case MapSection::Event:
+        index.eventLines.push_back(found.line);
+        break;
+      case MapSection::Start:
+        index.startLines.push_back(found.line);
+        break;
+      case MapSection::None:
+        break;
     }
   }
 }
 
-void Checker::ReportLoaderTexts(const Room& room) {
-  for (const CheckPlatform::LocalText& text : platform_.localTexts()) {
-    const std::string& t = text.text;
-    if (t.find("-*- Unrecognized item \"") != std::string::npos) {
-      const std::string keyword = Quoted(t, 0);
-      if (SameWord(keyword, "@EVENT")) {
-        Error(room, text.mapLine, "a sixth @EVENT is not taken: a room holds at most five events");
-      } else {
-        Error(room, text.mapLine, Format("unrecognized item \"%s\"", keyword.c_str()));
-      }
-    } else if (const std::size_t at = t.find("-*- Unrecognized "); at != std::string::npos) {
-      const std::size_t section = at + 17;
-      const std::size_t space = t.find(' ', section);
-      const std::string kind = t.substr(section, space == std::string::npos ? 0 : space - section);
-      Error(room, text.mapLine,
-            Format("unrecognized %s option \"%s\"", kind.c_str(), Quoted(t, section).c_str()));
-    } else if (t.find("**Uknown flag \"") != std::string::npos) {
-      const std::string name = Quoted(t, 0);
-      Error(room, text.mapLine,
-            name.empty() ? std::string("a flag list names an empty flag (a mark without a name)")
-                         : Format("unknown flag \"%s\"", name.c_str()));
-    } else if (t.find("*Insufficient memory!") != std::string::npos) {
-      Error(room, text.mapLine, "no memory for a monster 'pede's record");
+void Checker::ReportLoaderFindings(const Room& room) {
+  for (const Finding& found : findings_) {
+    switch (found.finding) {
+      case MapFinding::UnknownItem:
+        if (found.section == MapSection::Event) {
+          Error(room, found.line, "a sixth @EVENT is not taken: a room holds at most five events");
+        } else {
+          Error(room, found.line, Format("unrecognized item \"%s\"", found.text.c_str()));
+        }
+        break;
+      case MapFinding::UnknownOption:
+        Error(room, found.line,
+              Format("unrecognized %s option \"%s\"", SectionWord(found.section), found.text.c_str()));
+        break;
+      case MapFinding::UnknownFlag:
+        Error(room, found.line,
+              found.text.empty() ? std::string("a flag list names an empty flag (a mark without a name)")
+                                 : Format("unknown flag \"%s\"", found.text.c_str()));
+        break;
+      default:
+        break;
     }
   }
 }
 
 void Checker::CheckItemLines(const Room& room) {
-  const CheckPlatform::OpenedFile& opened = platform_.lastFile();
-  const std::size_t headerEnd = room.lines.firstLayoutLine > 0
-                                    ? static_cast<std::size_t>(room.lines.firstLayoutLine - 1)
-                                    : opened.lines.size();
+  // The letters of each item kind's CHAR=.
+  auto letters = [](MapSection section) -> std::pair<char, char> {
+    switch (section) {
+      case MapSection::Wall: return {'a', 'j'};
+      case MapSection::Trig: return {'k', 't'};
+      default: return {'u', 'z'};
+    }
+  };
   std::array<int, 10> triggerSeen{};
   std::array<int, 6> monsterSeen{};
-  for (std::size_t i = 0; i < headerEnd && i < opened.lines.size(); ++i) {
-    const std::string& text = opened.lines[i];
-    if (room.lines.message[i] || text.empty() || text[0] != '@') continue;
-    const int line = static_cast<int>(i + 1);
-    std::string rest = text;
-    std::string keyword;
-    NextToken(rest, keyword, ' ');
-    struct Kind {
-      const char* word;
-      char first;
-      char last;
-    };
-    constexpr std::array<Kind, 4> kKinds{{{"@DOOR", '0', '4'}, {"@WALL", 'a', 'j'},
-                                          {"@TRIG", 'k', 't'}, {"@MPEDE", 'u', 'z'}}};
-    const Kind* kind = nullptr;
-    for (const Kind& k : kKinds) {
-      if (SameWord(keyword, k.word)) kind = &k;
-    }
-    if (kind == nullptr) continue;
-    std::string charToken;
-    NextToken(rest, charToken, ' ');
-    if (!BeginsWith(charToken, "CHAR=")) {
-      Error(room, line, Format("%s line skipped: its first option must be CHAR=", kind->word));
-      continue;
-    }
-    const std::string value = charToken.substr(5);
-    if (kind->first == '0') {
-      const int32_t number = ReadNumber<int32_t>(value, kMapNumber);
-      if (number < 0 || number > 4) {
-        Error(room, line, Format("door %d does not exist (doors are 0 to 4): the line is skipped", number));
-        continue;
-      }
-    } else if (value.empty() || value[0] < kind->first || value[0] > kind->last) {
-      Error(room, line,
-            Format("%s line skipped: CHAR= must be a letter from %c to %c", kind->word, kind->first, kind->last));
-      continue;
-    }
-    if (kind->first == 'k') {
-      const std::size_t k = static_cast<std::size_t>(value[0] - 'k');
-      if (triggerSeen[k] != 0) Warn(room, line, Format("trigger %c is declared again: this line replaces line %d", value[0], triggerSeen[k]));
-      triggerSeen[k] = line;
-    } else if (kind->first == 'u') {
-      const std::size_t k = static_cast<std::size_t>(value[0] - 'u');
-      if (monsterSeen[k] != 0) Warn(room, line, Format("monster %c is declared again: this line replaces line %d", value[0], monsterSeen[k]));
-      monsterSeen[k] = line;
-    }
-    if (kind->first == '0' || kind->first == 'a') {
-      std::string token;
-      while (NextToken(rest, token, ' ') > 0) {
-        if (SameWord(token, "SIGN1=") || SameWord(token, "SIGN2=")) {
-          Error(room, line, Format("%s is empty: a sign needs a character (it shows as a space)", token.c_str()));
+  for (const Finding& found : findings_) {
+    const int line = found.line;
+    const char* word = SectionWord(found.section);
+    switch (found.finding) {
+      case MapFinding::NoCharOption:
+        Error(room, line, Format("@%s line skipped: its first option must be CHAR=", word));
+        break;
+      case MapFinding::CharOutOfRange:
+        if (found.section == MapSection::Door) {
+          Error(room, line, Format("door %d does not exist (doors are 0 to 4): the line is skipped", found.number));
+        } else {
+          const auto [first, last] = letters(found.section);
+          Error(room, line, Format("@%s line skipped: CHAR= must be a letter from %c to %c", word, first, last));
         }
+        break;
+      case MapFinding::Item: {
+        const std::size_t k = static_cast<std::size_t>(found.number);
+        if (found.section == MapSection::Trig) {
+          if (triggerSeen[k] != 0) {
+            Warn(room, line, Format("trigger %c is declared again: this line replaces line %d",
+                                    static_cast<char>('k' + k), triggerSeen[k]));
+          }
+          triggerSeen[k] = line;
+        } else if (found.section == MapSection::Mpede) {
+          if (monsterSeen[k] != 0) {
+            Warn(room, line, Format("monster %c is declared again: this line replaces line %d",
+                                    static_cast<char>('u' + k), monsterSeen[k]));
+          }
+          monsterSeen[k] = line;
+        }
+        break;
       }
+      case MapFinding::EmptySign:
+        Error(room, line, Format("%s is empty: a sign needs a character (it shows as a space)", found.text.c_str()));
+        break;
+      default:
+        break;
     }
   }
 }
@@ -528,6 +487,7 @@ void Checker::CheckLayout(Room& room) {
 
 void Checker::LoadRoom(Room& room) {
   platform_.Clear();
+  findings_.clear();
   door_.game = GameState{};
   door_.game.room = static_cast<int16_t>(room.number);
   door_.gameFlags = 0;
@@ -536,7 +496,7 @@ void Checker::LoadRoom(Room& room) {
   try {
     room.loaded = LoadMap(door_);
   } catch (const CheckerExit&) {
-    Error(room, door_.mapLine, "the game ends the program while loading this room");
+    Error(room, door_.mapReports.line, "the game ends the program while loading this room");
     return;
   }
   if (!room.loaded) {
@@ -549,7 +509,7 @@ void Checker::LoadRoom(Room& room) {
   room.walls = door_.items.walls;
   room.start = door_.items.start;
   IndexLines(room);
-  ReportLoaderTexts(room);
+  ReportLoaderFindings(room);
   CheckItemLines(room);
   CheckRecords(room);
   CheckLayout(room);
