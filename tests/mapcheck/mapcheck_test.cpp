@@ -102,6 +102,8 @@ TEST_F(MapCheck, EachKindOfMistakeIsReportedWithItsLine) {
        FirstRoom().Put(0, 5, " "), "MAP1.TXT:8: error: a 'pede can leave the playfield from column 0, row 5"},
       {"unknown option", "@START DIR=E\n@DOOR CHAR=1 DEST=0 COLOUR=red\n", FirstRoom(),
        "MAP1.TXT:2: error: unrecognized DOOR option \"COLOUR=red\""},
+      {"unknown option with quotes in it, named whole", "@START DIR=E\n@DOOR CHAR=1 DEST=0 COLOUR=\"red\"\n",
+       FirstRoom(), "MAP1.TXT:2: error: unrecognized DOOR option \"COLOUR=\"red\"\"\n"},
       {"unknown flag", std::string(kFirstHeader) + "@WALL CHAR=a SIGN1=# CHKFLAGS1=GATE|!LOCK\n",
        FirstRoom().Put(40, 5, "a"), "MAP1.TXT:3: error: unknown flag \"LOCK\""},
       {"a sixth event", std::string(kFirstHeader) + "@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT\n@EVENT DELAY=3\n",
