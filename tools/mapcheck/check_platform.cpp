@@ -4,13 +4,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/line_reader.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/text_reader.h"
 
 namespace skarrow {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // The whole file in memory, served to the game byte by byte.
 class WholeFile : public InputFile {
@@ -60,15 +60,13 @@ OpenStatus CheckPlatform::OpenRead(const std::string& name, Share, std::unique_p
 
   file_ = OpenedFile{};
   file_.name = name;
-  std::size_t pos = 0;
-  while (pos < content.size() && content[pos] != kCtrlZ) {
-    std::string line;
-    while (pos < content.size() && content[pos] != '\n' && content[pos] != kCtrlZ) {
-      line.push_back(content[pos++]);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Split in text mode, as the game reads it, but with no limit on a line.
+  WholeFile whole(content);
+  TextReader reader(whole);
+  std::string line;
+  while (ReadLine(reader, line, content.size(), LongLine::GoOn)) {
+    if (line.back() == '\n') line.pop_back();
     file_.lines.push_back(line);
-    if (pos < content.size() && content[pos] == '\n') ++pos;
   }
   file = std::make_unique<WholeFile>(std::move(content));
   error = 0;

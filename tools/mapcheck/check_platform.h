@@ -26,8 +26,8 @@ class CheckPlatform : public Platform {
  public:
   explicit CheckPlatform(std::string folder) : folder_(std::move(folder)) {}
 
-  // The last file opened for reading, as its lines (CR before LF dropped,
-  // cut at a Ctrl-Z), whole however long they are.
+  // The last file opened for reading, as its lines in text mode (CR before LF
+  // dropped, cut at a Ctrl-Z), whole however long they are.
   struct OpenedFile {
     std::string name;
     std::vector<std::string> lines;
