@@ -207,29 +207,41 @@ MapSection SectionOf(std::string_view keyword) {
   return MapSection::None;
 }
 
-// The CHAR= value of an item line; false when the line is to be skipped.
-bool TakeCharValue(MapReading& reading, std::string& line, std::string& value) {
+// The item that a @DOOR, @WALL, @TRIG or @MPEDE line names with its first
+// option, CHAR=: a door by its number, the others by the place of their
+// letter in the range that begins at `firstLetter`. -1 when the line is to be
+// skipped: its first option is not CHAR=, or the item does not exist (only
+// doors 0-4 exist; a line for any other number is skipped like a letter out
+// of range).
+int ItemOf(MapReading& reading, std::string& line, char firstLetter, std::size_t count) {
   std::string token;
   NextToken(line, token, ' ');
   if (!HasKey(token, "CHAR=")) {
     Report(reading, {.finding = MapFinding::NoCharOption, .section = reading.section});
-    return false;
+    return -1;
   }
-  value = token.substr(5);
-  return true;
-}
-
-void SkipOutOfRange(MapReading& reading, std::string_view value, int number = 0) {
-  Report(reading, {.finding = MapFinding::CharOutOfRange, .section = reading.section, .number = number, .text = value});
-}
-
-// The place of the CHAR= letter in the item's range; -1 when the line is to
-// be skipped.
-int LetterIndex(MapReading& reading, const std::string& value, char firstLetter, int count) {
-  const int index = value.empty() ? -1 : value[0] - firstLetter;
-  if (index >= 0 && index < count) return index;
-  SkipOutOfRange(reading, value);
+  const std::string_view value = std::string_view(token).substr(5);
+  const bool door = reading.section == MapSection::Door;
+  const int32_t number = door ? Number(value) : value.empty() ? -1 : value[0] - firstLetter;
+  if (number >= 0 && number < static_cast<int32_t>(count)) {
+    Report(reading, {.finding = MapFinding::Item, .section = reading.section, .number = number});
+    return number;
+  }
+  Report(reading, {.finding = MapFinding::CharOutOfRange, .section = reading.section, .number = door ? number : 0,
+                   .text = value});
   return -1;
+}
+
+// A trigger or a monster 'pede: a new record with its defaults, replacing
+// (and releasing) any earlier one of the same letter.
+template <typename Record, std::size_t N, std::size_t M>
+void NewRecord(MapReading& reading, std::string& line, char firstLetter, const std::array<Option<Record>, N>& options,
+               std::array<std::unique_ptr<Record>, M>& table) {
+  const int index = ItemOf(reading, line, firstLetter, M);
+  if (index < 0) return;
+  auto record = std::make_unique<Record>();
+  HandleOptions(reading, line, options, *record);
+  table[static_cast<std::size_t>(index)] = std::move(record);
 }
 
 void Taken(MapReading& reading, int number) {
@@ -256,29 +268,19 @@ void HandleItemLine(MapReading& reading, std::string& line) {
   std::string keyword;
   NextToken(line, keyword, ' ');
   reading.section = SectionOf(keyword);
-  std::string value;
 
   switch (reading.section) {
     case MapSection::Door: {
-      if (!TakeCharValue(reading, line, value)) return;
-      // Only doors 0-4 exist; a line for any other number is skipped like a
-      // letter out of range.
-      const int32_t number = Number(value);
-      if (number < 0 || number >= static_cast<int32_t>(items.doors.size())) {
-        SkipOutOfRange(reading, value, number);
-        return;
-      }
-      Taken(reading, number);
+      const int number = ItemOf(reading, line, '0', items.doors.size());
+      if (number < 0) return;
       DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
       record.threshold[0] = 0;
       HandleOptions(reading, line, kDoorOptions, record);
       return;
     }
     case MapSection::Wall: {
-      if (!TakeCharValue(reading, line, value)) return;
-      const int index = LetterIndex(reading, value, 'a', static_cast<int>(items.walls.size()));
+      const int index = ItemOf(reading, line, 'a', items.walls.size());
       if (index < 0) return;
-      Taken(reading, index);
       WallRecord& record = items.walls[static_cast<std::size_t>(index)];
       record.threshold[0] = 0;
       record.stage = 0;
@@ -286,26 +288,12 @@ void HandleItemLine(MapReading& reading, std::string& line) {
       if (record.countdown == -1) record.countdown = record.delay[record.stage != 0 ? 1 : 0];
       return;
     }
-    case MapSection::Trig: {
-      if (!TakeCharValue(reading, line, value)) return;
-      const int index = LetterIndex(reading, value, 'k', static_cast<int>(items.triggers.size()));
-      if (index < 0) return;
-      Taken(reading, index);
-      auto record = std::make_unique<TriggerRecord>();
-      HandleOptions(reading, line, kTriggerOptions, *record);
-      items.triggers[static_cast<std::size_t>(index)] = std::move(record);
+    case MapSection::Trig:
+      NewRecord(reading, line, 'k', kTriggerOptions, items.triggers);
       return;
-    }
-    case MapSection::Mpede: {
-      if (!TakeCharValue(reading, line, value)) return;
-      const int index = LetterIndex(reading, value, 'u', static_cast<int>(items.monsters.size()));
-      if (index < 0) return;
-      Taken(reading, index);
-      auto record = std::make_unique<MonsterPede>();
-      HandleOptions(reading, line, kMonsterOptions, *record);
-      items.monsters[static_cast<std::size_t>(index)] = std::move(record);
+    case MapSection::Mpede:
+      NewRecord(reading, line, 'u', kMonsterOptions, items.monsters);
       return;
-    }
     case MapSection::Event: {
       if (items.eventCount >= kMaxEvents) break;  // a sixth @EVENT is an unrecognised item
       Taken(reading, items.eventCount);

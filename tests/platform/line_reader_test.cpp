@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text_reader.h"
-#include "support/string_input.h"
+#include "platform/string_input.h"
 
 namespace skarrow {
 namespace {

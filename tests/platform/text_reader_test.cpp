@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/string_input.h"
+#include "platform/string_input.h"
 
 namespace skarrow {
 namespace {

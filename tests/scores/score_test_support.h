@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/string_input.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
-#include "support/string_input.h"
 
 namespace skarrow {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "support/string_input.h"
+#include "platform/string_input.h"
 
 namespace skarrow {
 

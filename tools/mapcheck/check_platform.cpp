@@ -6,24 +6,10 @@
 
 #include "platform/line_reader.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/string_input.h"
 #include "platform/text_reader.h"
 
 namespace skarrow {
-
-namespace {
-
-// The whole file in memory, served to the game byte by byte.
-class WholeFile : public InputFile {
- public:
-  explicit WholeFile(std::string content) : content_(std::move(content)) {}
-  int Get() override { return pos_ < content_.size() ? static_cast<unsigned char>(content_[pos_++]) : -1; }
-
- private:
-  std::string content_;
-  std::size_t pos_ = 0;
-};
-
-}  // namespace
 
 std::string CheckPlatform::PathOf(const std::string& name) const {
   return ResolvePath(folder_ + "/" + name);
@@ -61,14 +47,14 @@ OpenStatus CheckPlatform::OpenRead(const std::string& name, Share, std::unique_p
   file_ = OpenedFile{};
   file_.name = name;
   // Split in text mode, as the game reads it, but with no limit on a line.
-  WholeFile whole(content);
+  StringInput whole(content);
   TextReader reader(whole);
   std::string line;
   while (ReadLine(reader, line, content.size(), LongLine::GoOn)) {
     if (line.back() == '\n') line.pop_back();
     file_.lines.push_back(line);
   }
-  file = std::make_unique<WholeFile>(std::move(content));
+  file = std::make_unique<StringInput>(std::move(content));
   error = 0;
   return OpenStatus::Ok;
 }

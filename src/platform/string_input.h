@@ -7,7 +7,8 @@
 
 namespace skarrow {
 
-// A file whose bytes are a string, read from the start.
+// A file whose bytes are held in memory, read from the start (the map
+// checker serves the game its files so; tests hand them in).
 class StringInput : public InputFile {
  public:
   explicit StringInput(std::string content) : content_(std::move(content)) {}
