@@ -12,9 +12,9 @@ constexpr int kLineFeed = '\n';
 
 bool ReadLine(TextReader& reader, std::string& line, std::size_t limit, LongLine longLine) {
   line.clear();
-  while (line.size() < limit) {
+  for (std::size_t n = 0; n < limit; ++n) {
     const int c = reader.Get();
-    if (c < 0) return !line.empty();
+    if (c < 0) return n > 0;
     line.push_back(static_cast<char>(c));
     if (c == kLineFeed) return true;
   }
