@@ -99,7 +99,9 @@ class Platform {
   // Chooses the transport behind the serial services. Called once at
   // start-up, after the drop file was read and only for a remote caller,
   // before any serial call. With StandardIo there is no local console from
-  // then on: local text is discarded and the keyboard has no keys.
+  // then on: local text is discarded and the keyboard has no keys. When
+  // standard input and output are one TCP socket (inetd and the like),
+  // StandardIo is that socket with telnet handling, exactly as /H0.
   virtual void ChooseLine(const LineChoice& choice) = 0;
   virtual uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) = 0;
   // The start goes on without the caller after all (no carrier, and the

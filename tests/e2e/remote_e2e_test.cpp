@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -223,6 +226,48 @@ TEST_F(RemoteE2e, TelnetCallerOnAnInheritedSocketPlays) {
 
   PlayAndSteer(caller);
   HangUpEndsTheDoor(caller, sysop);
+}
+
+TEST_F(RemoteE2e, ATcpSocketOnStandardInputOutputIsATelnetLine) {
+  // inetd and the like hand the caller's connection over as standard input
+  // and output; no /H is given. The door speaks telnet on it, as with /H0,
+  // and there is no local screen to copy to the same socket.
+  CallerTerminal caller(CallerTerminal::Kind::Telnet);
+  ChildProcess door(SKARROW_BINARY, Args(""), {dir_.path(), caller.DoorEnd(), "", {}});
+  caller.CloseDoorEnd();
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  EXPECT_EQ(caller.Output().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");
+  caller.Pump(200);
+  EXPECT_EQ(Count(caller.Output(), "REMOTE TITLE"), 1) << "no local copy on the caller's socket";
+  EXPECT_EQ(caller.Output().find("Using Command-Line mode"), std::string::npos);
+  // The client's answers are taken apart; the key after them plays.
+  caller.Send("\xff\xfd\x01\xff\xfd\x03");
+  PlayAndSteer(caller);
+  caller.HangUp();
+  EXPECT_EQ(door.WaitExit(3000), 0);
+}
+
+TEST_F(RemoteE2e, AUnixSocketOnStandardInputOutputCarriesPlainBytes) {
+  // A BBS that relays the caller through a socket pair does the telnet work
+  // itself: no negotiation from the door.
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  ChildProcess door(SKARROW_BINARY, Args(""), {dir_.path(), fds[1], "", {}});
+  ::close(fds[1]);
+  std::string got;
+  const auto start = Clock::now();
+  while (got.find("press a key") == std::string::npos && MsSince(start) < 5000) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(got.find("REMOTE TITLE"), std::string::npos) << got;
+  EXPECT_EQ(got.find('\xff'), std::string::npos) << "no telnet command";
+  ::close(fds[0]);
+  EXPECT_EQ(door.WaitExit(3000), 0);
 }
 
 TEST_F(RemoteE2e, AHangUpDuringATimedBoxEndsTheVisitWithinASecond) {

@@ -381,6 +381,8 @@ std::string CallerTerminal::LineOption() const {
   return "/H" + std::to_string(impl_->doorFd);
 }
 
+int CallerTerminal::DoorEnd() const { return impl_->doorFd; }
+
 void CallerTerminal::CloseDoorEnd() {
   if (impl_->doorFd >= 0) ::close(impl_->doorFd);
   impl_->doorFd = -1;

@@ -71,6 +71,8 @@ class CallerTerminal {
 
   // The door's option for this line: "/T<slave path>" or "/H<descriptor>".
   std::string LineOption() const;
+  // The door's end as the test holds it (a descriptor the door may inherit).
+  int DoorEnd() const;
   // After the door has started: the test's own copy of the door's end goes.
   void CloseDoorEnd();
   // Types bytes on the caller's keyboard.

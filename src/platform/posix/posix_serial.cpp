@@ -1,3 +1,4 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "platform/posix/line_transport.h"
@@ -27,10 +28,29 @@ bool LineIs(int fd, const LineChoice& choice) {
   return SameFile(standard, line);
 }
 
+// inetd, xinetd, systemd socket units and door servers hand the caller's
+// TCP connection over as standard input and output. That socket carries raw
+// telnet, which the door must speak itself, as with /H0; a pty or a pipe there
+// comes from a BBS that does the telnet work.
+bool StandardIoIsOneTcpSocket() {
+  struct stat in {};
+  struct stat out {};
+  if (::fstat(0, &in) != 0 || ::fstat(1, &out) != 0) return false;
+  if (!S_ISSOCK(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(0, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
 }  // namespace
 
-void PosixPlatform::ChooseLine(const LineChoice& choice) {
+void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   line_.reset();  // a second choice gives the first line back first
+  LineChoice choice = chosen;
+  if (choice.kind == LineKind::StandardIo && StandardIoIsOneTcpSocket()) {
+    choice = {LineKind::InheritedDescriptor, 0, {}};
+  }
   // A line on standard input or output leaves the console without that side:
   // its bytes are the caller's, not the sysop's.
   if (LineIs(0, choice)) console_->HandOverKeyboard();
