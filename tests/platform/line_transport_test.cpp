@@ -581,5 +581,85 @@ TEST_F(LineTest, StalledPeerDropsTheOutputAfterAFewSeconds) {
   EXPECT_EQ(after.substr(after.size() - 4), "next");
 }
 
+// The end of a visit: the line is given back only once the other side has
+// taken the last screen, but never waits more than 2 s, nor for a caller
+// who has gone. A screen far larger than the peer's receive buffer stays in
+// the door's socket until the peer reads.
+TEST_F(LineTest, TheLastScreenIsTakenBeforeTheLineIsGivenBack) {
+  struct Case {
+    const char* what;
+    bool tcp;
+    int peerReadsAfterMs;  // -1: never; -2: the peer hangs up at once
+    int64_t atLeastMs;
+    int64_t atMostMs;
+  };
+  const Case cases[] = {
+      {"TCP, the peer reads after a moment", true, 400, 350, 1500},
+      {"TCP, the peer never reads", true, -1, 1900, 2600},
+      {"TCP, the peer has hung up", true, -2, 0, 300},
+      {"Unix socket, the peer reads after a moment", false, 400, 350, 1500},
+      {"Unix socket, the peer never reads", false, -1, 1900, 2600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseAll();
+    if (c.tcp) {
+      OpenTcp();
+      ReadFor(peerFd_, 100);  // the telnet opening
+    } else {
+      OpenSocketPair();
+    }
+    const int small = 64 * 1024;
+    const int large = 4 << 20;
+    ::setsockopt(peerFd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::setsockopt(doorFd_, SOL_SOCKET, SO_SNDBUF, &large, sizeof large);
+    const std::string screen(400000, 'x');
+    SendText(screen);
+    Status();  // out of the door's hands into its socket
+    if (c.peerReadsAfterMs == -2) {
+      ::shutdown(peerFd_, SHUT_RDWR);
+      ClosePeer();
+    }
+    std::string got;
+    std::thread peer([&] {
+      if (c.peerReadsAfterMs < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.peerReadsAfterMs));
+      got = ReadFor(peerFd_, 300);
+    });
+    const auto start = Clock::now();
+    Call(kInt14Release);
+    const int64_t took = MsSince(start);
+    peer.join();
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LE(took, c.atMostMs);
+    if (c.peerReadsAfterMs >= 0) {
+      EXPECT_EQ(got.size(), screen.size());
+    }
+  }
+}
+
+TEST_F(LineTest, APtyReaderGetsAMomentForTheLastScreen) {
+  // The pty's queue reads empty at once; the reader gets a quarter second,
+  // unless it has already closed its side.
+  for (const bool readerGone : {false, true}) {
+    SCOPED_TRACE(readerGone ? "the reader has closed the pty" : "the reader is there");
+    CloseAll();
+    OpenPtyDevice();
+    SendText("Returning you to the BBS...");
+    Status();
+    if (readerGone) ClosePeer();
+    const auto start = Clock::now();
+    Call(kInt14Release);
+    const int64_t took = MsSince(start);
+    if (readerGone) {
+      EXPECT_LT(took, 100);
+    } else {
+      EXPECT_GE(took, 200);
+      EXPECT_LT(took, 600);
+      EXPECT_EQ(ReadFor(peerFd_, 100), "Returning you to the BBS...");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skarrow

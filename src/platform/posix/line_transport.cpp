@@ -1,6 +1,7 @@
 #include "platform/posix/line_transport.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,13 @@ constexpr int kSendStallMs = 3000;
 // Draining waits at most this long for the output to leave.
 constexpr int kDrainLimitMs = 5000;
 constexpr int kDrainStepMs = 5;
+// At the end of the visit the other side gets at most this long to take the
+// last screen.
+constexpr int kLastScreenMs = 2000;
+// A pty tells its slave nothing of what the master has read (its output
+// queue always reads 0), so the door leaves the reader (telnetd, the BBS) this
+// moment to take the last screen before its end is noticed there.
+constexpr int kPtyHandOverMs = 250;
 // The caller's typed-ahead bytes, held as a FOSSIL's receive buffer holds
 // them: what arrives while it is full is dropped. 1 KB is far more than a
 // caller types ahead (a full name is 21 keys, auto-repeat some 30 keys a
@@ -58,6 +67,16 @@ bool IsTcpSocket(int fd) {
 bool IsSocket(int fd) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The slave side of a Unix 98 pty (/dev/pts/N).
+bool IsPtySlave(int fd) {
+  constexpr unsigned kPtySlaveMajorFirst = 136;
+  constexpr unsigned kPtySlaveMajorLast = 143;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned major = ::major(st.st_rdev);
+  return major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast;
 }
 
 // Raw 8-bit mode at the speed the line already has.
@@ -111,6 +130,7 @@ LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choic
   for (const Saved& saved : saved_) TakeOver(saved);
   writeIsTty_ = ::isatty(writeFd_) == 1;
   writeIsSocket_ = IsSocket(writeFd_);
+  writeIsPty_ = writeIsTty_ && IsPtySlave(writeFd_);
   telnet_ = IsTcpSocket(readFd_) && readFd_ == writeFd_;
   if (telnet_) {
     // Keys and frames go out at once rather than waiting for the last ACK.
@@ -152,6 +172,7 @@ void LineTransport::TakeOver(const Saved& saved) {
 void LineTransport::Release() {
   if (released_) return;
   Flush();
+  AwaitTaken();
   released_ = true;
   if (!usable_) {
     if (ownsFd_ && readFd_ >= 0) ::close(readFd_);
@@ -343,6 +364,48 @@ void LineTransport::Drain() {
     pollfd wake{wakeFd_, POLLIN, 0};
     if (::poll(&wake, wakeFd_ >= 0 ? 1 : 0, kDrainStepMs) > 0) return;  // hang-up: stop waiting
   }
+}
+
+int LineTransport::Untaken() const {
+  int pending = 0;
+  if (writeIsTty_) {
+    if (::ioctl(writeFd_, TIOCOUTQ, &pending) != 0) return 0;
+    // A serial port's queue is empty before its last byte has left the
+    // transmitter (a pty or a USB adapter may not say; then that is all).
+    unsigned int lineStatus = 0;
+    if (pending == 0 && kind_ == LineKind::SerialDevice && ::ioctl(writeFd_, TIOCSERGETLSR, &lineStatus) == 0 &&
+        (lineStatus & TIOCSER_TEMT) == 0) {
+      pending = 1;
+    }
+  } else if (writeIsSocket_) {
+    if (::ioctl(writeFd_, SIOCOUTQ, &pending) != 0) return 0;  // TCP: sent but not acknowledged too
+  }
+  return pending > 0 ? pending : 0;
+}
+
+bool LineTransport::GoneWithin(int ms) const {
+  pollfd fds[3];
+  nfds_t count = 0;
+  // Only a hang-up or an error wakes this: bytes the caller typed meanwhile do not.
+  fds[count++] = {readFd_, POLLRDHUP, 0};
+  if (writeFd_ != readFd_) fds[count++] = {writeFd_, 0, 0};
+  if (wakeFd_ >= 0) fds[count++] = {wakeFd_, POLLIN, 0};
+  if (::poll(fds, count, ms) > 0) return true;
+  int lines = 0;
+  return WatchesCarrierDetect() && ReadModemLines(lines) && (lines & TIOCM_CD) == 0;
+}
+
+void LineTransport::AwaitTaken() {
+  // A peer that takes nothing was waited for already (a stalled send, or a
+  // drain that ran out with these bytes still queued).
+  if (!Connected() || released_ || stalled_ || GoneWithin(0)) return;
+  const int64_t due = MonotonicMs() + kLastScreenMs;
+  for (int pending = Untaken(); pending > 0; pending = Untaken()) {
+    if (drainStuckAt_ >= 0 && pending >= drainStuckAt_) return;
+    if (MonotonicMs() >= due || GoneWithin(kDrainStepMs)) return;
+  }
+  const int64_t left = due - MonotonicMs();
+  if (writeIsPty_ && left > 0) GoneWithin(static_cast<int>(std::min<int64_t>(kPtyHandOverMs, left)));
 }
 
 void LineTransport::FlowControl(uint8_t mask) {

@@ -74,7 +74,8 @@ class LineTransport {
   void SetWatchdog(bool on) { watchdog_ = on; }
   bool Watchdog() const { return watchdog_; }
   bool WatchdogTripped() const { return tripped_; }
-  // Gives the line back as it was found. Afterwards nothing is sent or read.
+  // Gives the line back as it was found, once the other side has taken what
+  // was sent (see AwaitTaken). Afterwards nothing is sent or read.
   void Release();
 
   // For the platform's waits: true when a byte is already read ahead; the
@@ -105,6 +106,17 @@ class LineTransport {
     if (watchdog_) tripped_ = true;
   }
   bool ReadModemLines(int& lines) const;
+  // The bytes sent that the other side has not taken yet: a tty's output
+  // queue (on a serial port the transmitter too), a socket's unacknowledged
+  // bytes (TCP) or unread ones (a Unix socket); 0 when the kernel cannot tell.
+  int Untaken() const;
+  // Before the line is given back: waits, at most a couple of seconds, until
+  // the other side has taken every byte, so that a BBS, telnetd or inetd that
+  // closes the connection as soon as the door ends loses nothing of the last
+  // screen. Not at all when the caller has gone or a hang-up signal came.
+  void AwaitTaken();
+  // True when the caller has gone or a hang-up signal came, within `ms`.
+  bool GoneWithin(int ms) const;
 
   LineKind kind_ = LineKind::StandardIo;
   int readFd_ = -1;
@@ -117,6 +129,7 @@ class LineTransport {
   bool telnet_ = false;
   bool writeIsTty_ = false;
   bool writeIsSocket_ = false;
+  bool writeIsPty_ = false;
   bool modemLines_ = false;
   bool watchdog_ = false;
   bool tripped_ = false;
