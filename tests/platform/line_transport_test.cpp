@@ -639,7 +639,7 @@ TEST_F(LineTest, TheLastScreenIsTakenBeforeTheLineIsGivenBack) {
 }
 
 TEST_F(LineTest, APtyReaderGetsAMomentForTheLastScreen) {
-  // The pty's queue reads empty at once; the reader gets a quarter second,
+  // The pty's queue reads empty at once; the reader gets half a second,
   // unless it has already closed its side.
   for (const bool readerGone : {false, true}) {
     SCOPED_TRACE(readerGone ? "the reader has closed the pty" : "the reader is there");
@@ -654,8 +654,8 @@ TEST_F(LineTest, APtyReaderGetsAMomentForTheLastScreen) {
     if (readerGone) {
       EXPECT_LT(took, 100);
     } else {
-      EXPECT_GE(took, 200);
-      EXPECT_LT(took, 600);
+      EXPECT_GE(took, 450);
+      EXPECT_LT(took, 900);
       EXPECT_EQ(ReadFor(peerFd_, 100), "Returning you to the BBS...");
     }
   }

@@ -33,8 +33,9 @@ constexpr int kDrainStepMs = 5;
 constexpr int kLastScreenMs = 2000;
 // A pty tells its slave nothing of what the master has read (its output
 // queue always reads 0), so the door leaves the reader (telnetd, the BBS) this
-// moment to take the last screen before its end is noticed there.
-constexpr int kPtyHandOverMs = 250;
+// moment to take the last screen before its end is noticed there: telnetd,
+// for one, throws away what it has not read yet once the door has ended.
+constexpr int kPtyHandOverMs = 500;
 // The caller's typed-ahead bytes, held as a FOSSIL's receive buffer holds
 // them: what arrives while it is full is dropped. 1 KB is far more than a
 // caller types ahead (a full name is 21 keys, auto-repeat some 30 keys a
