@@ -42,6 +42,7 @@ constexpr ModeEntry kModes[] = {
     {"OPUS", kOpus, "Using Opus mode", true},
     {"PCBOARD", kPcBoard, "Using PCBoard mode\n", false},
     {"CMDLINE", kCmdLine, "Using Command-Line mode\n", false},
+    {"DOOR32", kDoor32, "Using Door32 mode", false},
 };
 
 constexpr const char* kUsageLines[] = {
@@ -131,6 +132,8 @@ CallerCheck ReadCallerData(Door& door, const std::vector<std::string>& args) {
       return ReadPcboardSys(door);
     case kCmdLine:
       return ReadCommandLine(door, args);
+    case kDoor32:
+      return ReadDoor32Sys(door);
     default:  // LOCAL: fixed values, nothing is read
       break;
   }

@@ -17,6 +17,7 @@ enum DoorMode : char {
   kOpus = 'O',
   kPcBoard = 'P',
   kCmdLine = 'C',
+  kDoor32 = '3',
 };
 
 inline constexpr std::size_t kNameLimit = 42;

@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
+#include "platform/ascii.h"
 #include "platform/number_text.h"
 #include "terminal/output.h"
 
@@ -57,6 +58,18 @@ class Block {
 
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// BBSes of today write the kind of a network connection where PCBOARD.SYS
+// holds the speed: the first five letters of Telnet or RLogin, SSH or Raw,
+// padded with blanks.
+bool NamesNetworkConnection(std::string_view speed) {
+  speed = UpToZero(speed);
+  while (!speed.empty() && speed.back() == ' ') speed.remove_suffix(1);
+  for (std::string_view word : {"Telne", "RLogi", "SSH", "Raw"}) {
+    if (SameWordAnyCase(speed, word)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string LastusFileName(const std::string& dropPath, int node) {
@@ -100,8 +113,10 @@ CallerCheck ReadPcboardSys(Door& door) {
   CallerInfo& caller = door.caller;
 
   if (block.Has(kPcboardPort, 1)) caller.comPort = static_cast<uint8_t>(block.Byte(kPcboardPort) - 0x30);
-  caller.baud = ReadNumber<uint16_t>(block.Text(kPcboardSpeed, kPcboardSpeedWidth), kDropFileNumber);
-  if (caller.baud == 0) caller.comPort = 0;
+  const std::string_view speed = block.Text(kPcboardSpeed, kPcboardSpeedWidth);
+  caller.baud = ReadNumber<uint16_t>(speed, kDropFileNumber);
+  // A speed of 0 means a local caller, but a network caller has no speed.
+  if (caller.baud == 0 && !NamesNetworkConnection(speed)) caller.comPort = 0;
   if (block.Has(kPcboardMinutes, 2)) caller.minutesLeft = static_cast<int16_t>(block.Word(kPcboardMinutes));
   std::string name = CallerName(UpToZero(block.Text(kPcboardName, kPcboardNameWidth)));
   while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -32,12 +32,21 @@ std::string CallerName(std::string_view text) {
   return InertText(text.substr(0, kNameLimit));
 }
 
-std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat) {
+std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat,
+                                        const std::string& otherName) {
   const std::string fullName = door.caller.dropPath + name;
   std::unique_ptr<InputFile> file;
   int error = 0;
-  if (door.platform.OpenRead(fullName, Share::DenyNone, file, error) == OpenStatus::Ok && file) return file;
-  SendLocal(door, Format(errorFormat, fullName.c_str()));
+  OpenStatus status = door.platform.OpenRead(fullName, Share::DenyNone, file, error);
+  if (status == OpenStatus::Missing && !otherName.empty()) {
+    status = door.platform.OpenRead(door.caller.dropPath + otherName, Share::DenyNone, file, error);
+  }
+  if (status == OpenStatus::Ok && file) return file;
+  FailDropFile(door, Format(errorFormat, fullName.c_str()));
+}
+
+void FailDropFile(Door& door, const std::string& message) {
+  SendLocal(door, message);
   door.platform.SleepMs(kDropErrorPauseMs);
   ExitDoor(door);
 }

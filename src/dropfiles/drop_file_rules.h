@@ -24,10 +24,15 @@ std::string_view TextLine(std::string_view line);
 // made inert (InertText): control bytes become blanks, CP437 letters stay.
 std::string CallerName(std::string_view text);
 
-// Opens door.caller.dropPath + `name` for reading, sharing it with everyone.
-// When that fails: `errorFormat` with the full name on the local screen, a
-// 4-second pause and the exit routine, so it returns only an open file.
-std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat);
+// Opens door.caller.dropPath + `name` for reading, sharing it with everyone;
+// when that file does not exist and `otherName` is given, that one instead.
+// When nothing opens: `errorFormat` with the full first name, through
+// FailDropFile, so it returns only an open file.
+std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat,
+                                        const std::string& otherName = "");
+// A drop file that can't be used: `message` on the local screen only, a
+// 4-second pause and the exit routine. Every drop-file failure ends here.
+[[noreturn]] void FailDropFile(Door& door, const std::string& message);
 
 // A line of a text drop file is read with LongLine::GoOnLineFeedCounted: at
 // most this many characters in all, the line end included; the rest of a

@@ -33,11 +33,23 @@ enum class CallerCheck {
 // kNameLimit characters.
 
 // STANDARD: "DORINFO<node>.DEF"; start-up passes 1 for a node of 0 or less.
+// For nodes 10 to 35, when that file does not exist, the name BBSes write
+// with a letter for the node ("DORINFOA.DEF" for node 10).
 CallerCheck ReadDorinfo(Door& door, int node);
 // DOORSYS: "DOOR.SYS".
 CallerCheck ReadDoorSys(Door& door);
 // WWIV: "CHAIN.TXT". Never asks the ANSI question.
 CallerCheck ReadChainTxt(Door& door);
+// DOOR32: "DOOR32.SYS": line 1 the connection type (0 local, 1 serial, any
+// other a telnet socket), 2 the handle of the caller's line, 3 the speed, 6
+// the real name, 7 the alias (the name taken; the real name when it is empty),
+// 9 the minutes left, 10 the emulation (0, ASCII, brings the ANSI question),
+// 11 the node (taken when /N gave none). A remote caller's handle becomes the
+// caller's line (as /H<handle>) unless /H or /T gave one: a serial handle must
+// be an open descriptor, a telnet handle a TCP socket; -1 or 0 for telnet mean
+// standard input/output. A handle that is none of these is reported on the
+// local screen like a file that can't be read, and the program ends.
+CallerCheck ReadDoor32Sys(Door& door);
 // GENERIC: "GENDOR<node>.TXT" with the node as given. The file holds no name;
 // start-up asks for it at its end.
 CallerCheck ReadGendor(Door& door, int node);

@@ -54,6 +54,14 @@ struct LineChoice {
   std::string device;   // SerialDevice
 };
 
+// What a descriptor that a BBS names for the caller's line is.
+enum class DescriptorKind : uint8_t {
+  NotOpen,         // no such descriptor is open (the program's own do not count)
+  TcpSocket,       // a TCP/IP connection (IPv4 or IPv6)
+  OtherSocket,     // a socket of another family or type
+  NotSocket,       // a terminal, device, pipe or file
+};
+
 // The one seam between the program and the operating system. Everything that
 // reads the clock, waits, touches a file, the console, the caller's line or the
 // process goes through it; tests hand in a fake.
@@ -109,6 +117,9 @@ class Platform {
   // longer watched, so its lost carrier does not cut the game's pauses. No
   // serial call follows.
   virtual void DropLine() = 0;
+  // What descriptor `fd`, inherited from the BBS, is; looked at, not taken
+  // over. A platform without inherited descriptors has none open.
+  virtual DescriptorKind DescribeDescriptor(int) { return DescriptorKind::NotOpen; }
 
   // ---- files ----
   // Names are the program's own: a backslash is a directory separator, and when

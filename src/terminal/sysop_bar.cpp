@@ -19,6 +19,7 @@ const char* ModeName(char mode) {
     case kWwiv: return "     WWIV";
     case kOpus: return "     Opus";
     case kCmdLine: return "Cmnd-Line";
+    case kDoor32: return "   Door32";
     default: return "         ";
   }
 }

@@ -246,6 +246,7 @@ TEST_F(StartupTest, ModeMessagesAndNodeText) {
       {{"DOORSYS", "/N3"}, "Using DoorSys mode\n"},
       {{"PCBOARD", "/N3"}, "Using PCBoard mode\n"},
       {{"CMDLINE", "/N3", "Jo Bloggs", "0", "0", "30"}, "Using Command-Line mode\n\n"},
+      {{"door32", "/N3"}, "Using Door32 mode\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -283,6 +284,7 @@ TEST_F(StartupTest, EveryModeReadsItsOwnDropFile) {
       {{"WWIV", "/N3"}, "Using World War IV BBS mode\n\aError reading WWIV door file \".\\CHAIN.TXT\"\n"},
       {{"DOORSYS", "/N3"}, "Using DoorSys mode\n\aError reading Standard2 door file \".\\DOOR.SYS\"\n"},
       {{"PCBOARD", "/N3", "/Pnode3"}, "Using PCBoard mode\n\aError reading PCBoard door file \"node3\\PCBOARD.SYS\"\n"},
+      {{"DOOR32", "/N3"}, "Using Door32 mode\n\aError reading Door32 door file \".\\DOOR32.SYS\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -438,6 +440,37 @@ TEST(StartupWithACaller, ANodeNumberedDropFileAndNoQuestionWithAnsi) {
   EXPECT_EQ(f.lineChoices[0].kind, LineKind::SerialDevice);
   EXPECT_EQ(f.lineChoices[0].device, "/dev/ttyS0");
   EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+}
+
+TEST(StartupWithACaller, Door32TakesTheCallersSocketFromTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    LineKind kind;
+    int descriptor;
+  };
+  const Case cases[] = {
+      {"the socket the file names", {"DOOR32"}, LineKind::InheritedDescriptor, 6},
+      {"/H on the command line wins", {"DOOR32", "/H8"}, LineKind::InheritedDescriptor, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform f;
+    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    f.AddFile("DOOR32.SYS", "2\r\n6\r\n115200\r\nThe Pit\r\n12\r\nAnn Lee\r\nAnnie\r\n20\r\n33\r\n1\r\n4\r\n");
+    f.descriptors[6] = DescriptorKind::TcpSocket;
+    Door d{f};
+    EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
+    EXPECT_EQ(f.local, kBanner + "Using Door32 mode\n");
+    ASSERT_EQ(f.lineChoices.size(), 1u);
+    EXPECT_EQ(f.lineChoices[0].kind, c.kind);
+    EXPECT_EQ(f.lineChoices[0].descriptor, c.descriptor);
+    EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+    EXPECT_EQ(d.caller.name, "Annie");
+    EXPECT_EQ(d.caller.comPort, 1);
+    EXPECT_EQ(d.caller.minutesLeft, 33);
+    EXPECT_EQ(d.caller.node, 4);
+  }
 }
 
 TEST(StartupWithACaller, CommandLineCallerGetsLineFeeds) {

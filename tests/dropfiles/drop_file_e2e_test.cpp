@@ -1,3 +1,6 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +81,58 @@ TEST_F(DropFileE2e, AMissingDropFileEndsWithItsMessage) {
   EXPECT_EQ(s.WaitExit(10000), 0);
   s.Pump(50);
   EXPECT_NE(s.ScreenText().find("Returning you to the BBS..."), std::string::npos);
+}
+
+// DOOR32.SYS as a BBS writes it for a telnet caller whose socket it leaves
+// open for the door (`handle`).
+std::string Door32Sys(const std::string& handle) {
+  return "2\n" + handle + "\n38400\nThe Pit\n12\nAnn Lee\nAnnie\n20\n45\n1\n1\n";
+}
+
+TEST_F(DropFileE2e, Door32PlaysOnTheSocketItsFileNames) {
+  CallerTerminal caller(CallerTerminal::Kind::Telnet);
+  dir_.Write("DOOR32.SYS", Door32Sys(std::to_string(caller.DoorEnd())));
+  dir_.Write("MAP1.TXT", "@START DIR=E\r\n##########\r\n#S       #\r\n##########\r\n");
+  PtySession sysop(SKARROW_BINARY, {"DOOR32"}, dir_.path());
+  caller.CloseDoorEnd();
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText() << "\n--- sysop\n" << sysop.ScreenText();
+  EXPECT_EQ(caller.Output().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03") << "telnet on the socket";
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  caller.Send(" ");
+  ASSERT_TRUE(caller.WaitForText("Room:1")) << caller.ScreenText();
+  // F1: the sysop bar's page with the line and the mode.
+  sysop.Send("\x1bOP");
+  ASSERT_TRUE(sysop.WaitForText("COM1 @38400 baud     Door32 mode")) << sysop.ScreenText();
+  EXPECT_EQ(sysop.Row(24).substr(0, 6), " Annie") << sysop.ScreenText();
+  caller.HangUp();
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+}
+
+TEST_F(DropFileE2e, ADoor32HandleThatIsNoTelnetSocketEndsWithItsMessage) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inherited by the door
+  struct Case {
+    std::string handle;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"57", "handle 57 is not an open descriptor"},
+      {"1", "handle 1 is not a socket"},  // the sysop's own terminal
+      {std::to_string(pair[0]), "handle " + std::to_string(pair[0]) +
+                                    " is a socket, but not TCP/IP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    dir_.Write("DOOR32.SYS", Door32Sys(c.handle));
+    PtySession sysop(SKARROW_BINARY, {"DOOR32"}, dir_.path());
+    ASSERT_TRUE(sysop.WaitForText("Door32 door file \".\\DOOR32.SYS\": " + c.says)) << sysop.ScreenText();
+    EXPECT_EQ(sysop.WaitExit(10000), 0);
+    sysop.Pump(50);
+    EXPECT_NE(sysop.ScreenText().find("Returning you to the BBS..."), std::string::npos);
+    EXPECT_TRUE(sysop.TerminalRestored());
+  }
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,43 @@ TEST(DorinfoReader, TheNodeNamesTheFileAndThePathIsKept) {
   bench.door.caller.dropPath = "C:\\BBS\\NODE3\\";
   bench.fake.AddFile("C:/BBS/NODE3/DORINFO3.DEF", Dorinfo("COM1", "2400", "Ann", "", "1", "20"));
   ExpectCaller(bench, bench.Read([](Door& d) { return ReadDorinfo(d, 3); }), {"Ann", 1, 2400, 20, CallerCheck::None});
+}
+
+TEST(DorinfoReader, NodesFromTenOnMayNameTheFileWithALetter) {
+  struct Case {
+    int node;
+    std::string file;    // the one the BBS wrote
+    bool read;
+  };
+  const Case cases[] = {
+      {10, "DORINFOA.DEF", true},
+      {15, "dorinfof.def", true},
+      {16, "DORINFOG.DEF", true},
+      {35, "DORINFOZ.DEF", true},
+      {36, "DORINFO[.DEF", false},
+      {9, "DORINFO9.DEF", true},
+      {10, "DORINFO10.DEF", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    DropBench bench(kStandard);
+    bench.fake.AddFile(c.file, Dorinfo("COM1", "2400", "Ann", "", "1", "20"));
+    const auto check = bench.Read([&](Door& d) { return ReadDorinfo(d, c.node); });
+    if (c.read) {
+      ExpectCaller(bench, check, {"Ann", 1, 2400, 20, CallerCheck::None});
+    } else {
+      EXPECT_FALSE(check.has_value());
+      // The file named is the decimal one.
+      EXPECT_EQ(bench.fake.local.find("\aError reading Standard door file \".\\DORINFO36.DEF\"\n"), 0u)
+          << bench.fake.local;
+    }
+  }
+  // Both there: the decimal name is read.
+  DropBench bench(kStandard);
+  bench.fake.AddFile("DORINFO12.DEF", Dorinfo("COM1", "2400", "Decimal", "", "1", "20"));
+  bench.fake.AddFile("DORINFOC.DEF", Dorinfo("COM1", "2400", "Letter", "", "1", "20"));
+  ExpectCaller(bench, bench.Read([](Door& d) { return ReadDorinfo(d, 12); }),
+               {"Decimal", 1, 2400, 20, CallerCheck::None});
 }
 
 std::string DoorSys(const std::string& port, const std::string& baud, const std::string& name,
@@ -188,6 +226,140 @@ TEST(GendorReader, FieldsAndTheirRules) {
     bench.fake.AddFile("GENDOR0.TXT", c.content);
     ExpectCaller(bench, bench.Read([](Door& d) { return ReadGendor(d, 0); }), c.want);
   }
+}
+
+std::string Door32(const std::string& type, const std::string& handle, const std::string& alias,
+                   const std::string& emulation, const std::string& node = "3") {
+  return DosLines({type, handle, "38400", "THE PIT BBS", "17", "John Smith", alias, "20", "45", emulation, node});
+}
+
+TEST(Door32Reader, FieldsTheLineAndTheirRules) {
+  constexpr auto kTcp = DescriptorKind::TcpSocket;
+  constexpr auto kTty = DescriptorKind::NotSocket;
+  struct Case {
+    const char* trace;
+    std::string content;
+    std::map<int, DescriptorKind> descriptors;
+    CallerWant want;
+    LineKind line;
+    int descriptor;
+  };
+  const LineKind kStdio = LineKind::StandardIo;
+  const LineKind kHandle = LineKind::InheritedDescriptor;
+  const Case cases[] = {
+      {"telnet on socket 5", Door32("2", "5", "Jo", "1"), {{5, kTcp}}, {"Jo", 1, 38400, 45, CallerCheck::None},
+       kHandle, 5},
+      {"telnet with handle -1 is on standard input/output", Door32("2", "-1", "Jo", "1"), {},
+       {"Jo", 1, 38400, 45, CallerCheck::None}, kStdio, -1},
+      {"telnet with handle 0 is on standard input/output", Door32("2", "0", "Jo", "1"), {},
+       {"Jo", 1, 38400, 45, CallerCheck::None}, kStdio, -1},
+      {"serial on the device's descriptor", Door32("1", "4", "Jo", "1"), {{4, kTty}},
+       {"Jo", 1, 38400, 45, CallerCheck::None}, kHandle, 4},
+      {"serial on standard input", Door32("1", "0", "Jo", "1"), {{0, kTty}}, {"Jo", 1, 38400, 45, CallerCheck::None},
+       kHandle, 0},
+      {"local: the handle is not looked at", Door32("0", "9", "Jo", "1"), {},
+       {"Jo", 0, 38400, 45, CallerCheck::None}, kStdio, -1},
+      {"a type that is a word is local", Door32("TELNET", "5", "Jo", "1"), {{5, kTcp}},
+       {"Jo", 0, 38400, 45, CallerCheck::None}, kStdio, -1},
+      {"another type is a network caller", Door32("3", "5", "Jo", "1"), {{5, kTcp}},
+       {"Jo", 1, 38400, 45, CallerCheck::None}, kHandle, 5},
+      {"ASCII asks the ANSI question", Door32("2", "5", "Jo", "0"), {{5, kTcp}},
+       {"Jo", 1, 38400, 45, CallerCheck::AnsiQuestion}, kHandle, 5},
+      {"AVATAR plays", Door32("2", "5", "Jo", "2"), {{5, kTcp}}, {"Jo", 1, 38400, 45, CallerCheck::None}, kHandle, 5},
+      {"no alias gives the real name", Door32("2", "5", "", "1"), {{5, kTcp}},
+       {"John Smith", 1, 38400, 45, CallerCheck::None}, kHandle, 5},
+      {"control characters in the alias become blanks", Door32("2", "5", "J\x1b[2Jo", "1"), {{5, kTcp}},
+       {"J [2Jo", 1, 38400, 45, CallerCheck::None}, kHandle, 5},
+      {"a long alias is cut to 42", Door32("2", "5", Repeat('A', 50), "1"), {{5, kTcp}},
+       {Repeat('A', 42), 1, 38400, 45, CallerCheck::None}, kHandle, 5},
+      {"LF line ends", "2\n5\n9600\nBBS\n1\nAnn Lee\nAnn\n10\n30\n1\n2\n", {{5, kTcp}},
+       {"Ann", 1, 9600, 30, CallerCheck::None}, kHandle, 5},
+      {"a file that stops after the handle", DosLines({"2", "-1"}), {}, {"", 1, 0, 240, CallerCheck::AnsiQuestion},
+       kStdio, -1},
+      {"a file that stops before the emulation asks", DosLines({"2", "5", "0", "B", "1", "R", "Al", "9", "12"}),
+       {{5, kTcp}}, {"Al", 1, 0, 12, CallerCheck::AnsiQuestion}, kHandle, 5},
+      {"an empty file is a local caller", "", {}, {"", 0, 0, 240, CallerCheck::AnsiQuestion}, kStdio, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    DropBench bench(kDoor32);
+    bench.fake.descriptors = c.descriptors;
+    bench.fake.AddFile("DOOR32.SYS", c.content);
+    ExpectCaller(bench, bench.Read(ReadDoor32Sys), c.want);
+    EXPECT_EQ(bench.door.link.line.kind, c.line);
+    EXPECT_EQ(bench.door.link.line.descriptor, c.descriptor);
+    EXPECT_EQ(bench.fake.local, "");
+  }
+}
+
+TEST(Door32Reader, TheNodeComesFromTheFileUnlessGivenAndTheNameInAnyCase) {
+  DropBench bench(kDoor32);
+  bench.door.caller.dropPath = "/srv/bbs/node7\\";
+  bench.fake.descriptors[5] = DescriptorKind::TcpSocket;
+  bench.fake.AddFile("/srv/bbs/node7/door32.sys", Door32("2", "5", "Jo", "1", "7"));
+  ExpectCaller(bench, bench.Read(ReadDoor32Sys), {"Jo", 1, 38400, 45, CallerCheck::None});
+  EXPECT_EQ(bench.door.caller.node, 7);
+
+  DropBench given(kDoor32);
+  given.door.caller.node = 2;  // /N2
+  given.fake.descriptors[5] = DescriptorKind::TcpSocket;
+  given.fake.AddFile("DOOR32.SYS", Door32("2", "5", "Jo", "1", "7"));
+  ExpectCaller(given, given.Read(ReadDoor32Sys), {"Jo", 1, 38400, 45, CallerCheck::None});
+  EXPECT_EQ(given.door.caller.node, 2);
+}
+
+TEST(Door32Reader, TheCommandLinesLineWinsOverTheFiles) {
+  const LineChoice givenLines[] = {
+      {LineKind::InheritedDescriptor, 9, ""},
+      {LineKind::SerialDevice, -1, "/dev/ttyS0"},
+  };
+  for (const LineChoice& given : givenLines) {
+    SCOPED_TRACE(given.descriptor);
+    DropBench bench(kDoor32);
+    bench.door.link.line = given;
+    // The file's handle is not even looked at: it need not be open.
+    bench.fake.AddFile("DOOR32.SYS", Door32("2", "5", "Jo", "1"));
+    ExpectCaller(bench, bench.Read(ReadDoor32Sys), {"Jo", 1, 38400, 45, CallerCheck::None});
+    EXPECT_EQ(bench.door.link.line.kind, given.kind);
+    EXPECT_EQ(bench.door.link.line.descriptor, given.descriptor);
+    EXPECT_EQ(bench.door.link.line.device, given.device);
+  }
+}
+
+TEST(Door32Reader, AHandleThatIsNoLineEndsTheVisitAsAnUnreadableFileDoes) {
+  struct Case {
+    const char* type;
+    const char* handle;
+    std::map<int, DescriptorKind> descriptors;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"2", "7", {}, "handle 7 is not an open descriptor"},
+      {"2", "7", {{7, DescriptorKind::NotSocket}}, "handle 7 is not a socket"},
+      {"2", "7", {{7, DescriptorKind::OtherSocket}}, "handle 7 is a socket, but not TCP/IP"},
+      {"1", "-1", {}, "handle -1 is not an open descriptor"},
+      {"1", "12", {}, "handle 12 is not an open descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    DropBench bench(kDoor32);
+    bench.fake.descriptors = c.descriptors;
+    bench.fake.AddFile("DOOR32.SYS", Door32(c.type, c.handle, "Jo", "1"));
+    EXPECT_FALSE(bench.Read(ReadDoor32Sys).has_value());
+    ASSERT_TRUE(bench.exit.has_value());
+    EXPECT_EQ(bench.exit->code, 0);
+    EXPECT_EQ(bench.fake.local, std::string("\aDoor32 door file \".\\DOOR32.SYS\": ") + c.says +
+                                    "\nReturning you to the BBS...\n\n");
+    EXPECT_EQ(bench.fake.sleeps, std::vector<int>{4000});
+    // As for a file that can't be read, the exit touches no line.
+    EXPECT_TRUE(bench.fake.int14Calls.empty());
+    EXPECT_EQ(bench.fake.remote, "");
+  }
+  // On a serial line any open descriptor will do.
+  DropBench bench(kDoor32);
+  bench.fake.descriptors[7] = DescriptorKind::OtherSocket;
+  bench.fake.AddFile("DOOR32.SYS", Door32("1", "7", "Jo", "1"));
+  ExpectCaller(bench, bench.Read(ReadDoor32Sys), {"Jo", 1, 38400, 45, CallerCheck::None});
 }
 
 }  // namespace

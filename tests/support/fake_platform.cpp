@@ -80,6 +80,11 @@ bool FakePlatform::HangupPending() { return hangup; }
 
 void FakePlatform::ChooseLine(const LineChoice& choice) { lineChoices.push_back(choice); }
 
+DescriptorKind FakePlatform::DescribeDescriptor(int fd) {
+  const auto found = descriptors.find(fd);
+  return found == descriptors.end() ? DescriptorKind::NotOpen : found->second;
+}
+
 void FakePlatform::DropLine() { lineDropped = true; }
 
 uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {

@@ -55,6 +55,10 @@ TEST_F(SysopBar, PageOneShowsFastCallersAndModeNames) {
   door.caller.name = "A caller with a very long name";
   EXPECT_EQ(Bar(),
             "\x1b[7m\x1b[25;1f A caller with a very long nameTime left:240  COM1 @57600 baud  Cmnd-Line mode    2of3\x1b[0m");
+  door.caller.doorMode = kDoor32;
+  door.caller.name = "Jo";
+  EXPECT_EQ(Bar(),
+            "\x1b[7m\x1b[25;1f Jo                     Time left:240  COM1 @57600 baud     Door32 mode    2of3\x1b[0m");
 }
 
 TEST_F(SysopBar, F1CyclesThePages) {

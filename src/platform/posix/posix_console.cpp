@@ -260,6 +260,10 @@ void PosixPlatform::Console::HandOverScreen() { screenLive = false; }
 
 bool PosixPlatform::Console::Hangup() const { return g_signals.hangups != 0; }
 
+bool PosixPlatform::Console::OwnsDescriptor(int fd) const {
+  return fd >= 0 && (fd == wakeRead || fd == g_signals.wakeWrite);
+}
+
 int PosixPlatform::Console::EscapeDueInMs() const {
   if (!decoder.Pending()) return -1;
   const int64_t left = escapeDueMs - MonotonicMs();

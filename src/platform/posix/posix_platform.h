@@ -38,6 +38,7 @@ class PosixPlatform : public Platform {
   void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   void DropLine() override;
+  DescriptorKind DescribeDescriptor(int fd) override;
 
   // Files; implemented in posix_files.cpp.
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
