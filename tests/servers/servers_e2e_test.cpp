@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -262,8 +263,8 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     const std::size_t from = caller.Output().size();
     if (!WaitForOutput(caller, "Connection closed by foreign host.", 12000)) return "the connection did not close";
     caller.WaitExit(3000);
-    const std::string shown = caller.Output().substr(0, caller.Output().size());
-    const std::size_t reason = first.empty() ? from : shown.find(first, from > 4096 ? from - 4096 : 0);
+    const std::string& shown = caller.Output();
+    const std::size_t reason = first.empty() ? from : shown.find(first, from);
     if (reason == std::string::npos) return "no \"" + std::string(first) + "\"";
     const std::size_t clear = shown.find("\x1b[2J", reason);
     const std::size_t back = shown.find("Returning you to the BBS...\r\n\r\n", reason);
@@ -271,6 +272,24 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     if (clear == std::string::npos || back == std::string::npos) return "the last screen never came";
     if (!(clear < back && back < closed)) return "the last screen came out of order";
     return "";
+  }
+
+  // Runs() visits, each ended at the title by `end`: every time the last
+  // screen follows `reason` on the caller's screen and the door ends.
+  void EveryVisitEndsWith(const std::function<void(PtySession&)>& end, std::string_view reason) {
+    int reached = 0;
+    for (int run = 1; run <= Runs(); ++run) {
+      SCOPED_TRACE("visit " + std::to_string(run));
+      SetClock(0);
+      auto caller = Dial();
+      ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText() << "\n" << dir_.Read("server.log");
+      end(*caller);
+      const std::string fault = LastScreen(*caller, reason);
+      EXPECT_EQ(fault, "") << caller->ScreenText();
+      reached += fault.empty() ? 1 : 0;
+      EXPECT_TRUE(DoorGone(3000));
+    }
+    RecordProperty("visits_whose_last_screen_arrived", reached);
   }
 
   // The door ended: no door runs in the folder any more.
@@ -291,52 +310,17 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
 };
 
 TEST_P(ServersE2e, TheLastScreenAfterQReachesTheCaller) {
-  int reached = 0;
-  for (int run = 1; run <= Runs(); ++run) {
-    SCOPED_TRACE("visit " + std::to_string(run));
-    auto caller = Dial();
-    ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText() << "\n" << dir_.Read("server.log");
-    // One key without Enter reaches the door: the client is in character mode.
-    caller->Send("Q");
-    const std::string fault = LastScreen(*caller, "");
-    EXPECT_EQ(fault, "") << caller->ScreenText();
-    reached += fault.empty() ? 1 : 0;
-    EXPECT_TRUE(DoorGone(3000));
-  }
-  RecordProperty("visits_whose_last_screen_arrived", reached);
+  // One key without Enter reaches the door: the client is in character mode.
+  EveryVisitEndsWith([](PtySession& caller) { caller.Send("Q"); }, "");
 }
 
 TEST_P(ServersE2e, TheLastScreenAfterTheTimeLimitReachesTheCaller) {
-  int reached = 0;
   GiveMinutes(1);
-  for (int run = 1; run <= Runs(); ++run) {
-    SCOPED_TRACE("visit " + std::to_string(run));
-    SetClock(0);
-    auto caller = Dial();
-    ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText();
-    SetClock(61);
-    const std::string fault = LastScreen(*caller, "Time limit exceeded. Returning to the BBS.");
-    EXPECT_EQ(fault, "") << caller->ScreenText();
-    reached += fault.empty() ? 1 : 0;
-    EXPECT_TRUE(DoorGone(3000));
-  }
-  RecordProperty("visits_whose_last_screen_arrived", reached);
+  EveryVisitEndsWith([this](PtySession&) { SetClock(61); }, "Time limit exceeded. Returning to the BBS.");
 }
 
 TEST_P(ServersE2e, TheLastScreenAfterInactivityReachesTheCaller) {
-  int reached = 0;
-  for (int run = 1; run <= Runs(); ++run) {
-    SCOPED_TRACE("visit " + std::to_string(run));
-    SetClock(0);
-    auto caller = Dial();
-    ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText();
-    SetClock(181);
-    const std::string fault = LastScreen(*caller, "No user input for 3 minutes. Returning to the BBS.");
-    EXPECT_EQ(fault, "") << caller->ScreenText();
-    reached += fault.empty() ? 1 : 0;
-    EXPECT_TRUE(DoorGone(3000));
-  }
-  RecordProperty("visits_whose_last_screen_arrived", reached);
+  EveryVisitEndsWith([this](PtySession&) { SetClock(181); }, "No user input for 3 minutes. Returning to the BBS.");
 }
 
 // The head's screen row, or -1.
