@@ -18,6 +18,7 @@
 
 #include "support/child_process.h"
 #include "support/pty_harness.h"
+#include "support/test_rooms.h"
 
 namespace skarrow {
 namespace {
@@ -57,17 +58,7 @@ class RemoteE2e : public ::testing::Test {
   RemoteE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     dir_.Write("PEDETITL.TXT", "REMOTE TITLE\r\npress a key\r\n");
     dir_.Write("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
-    dir_.Write("MAP1.TXT",
-               "@START DIR=E\r\n"
-               "##############################\r\n"
-               "#S                           #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "##############################\r\n");
+    dir_.Write("MAP1.TXT", kPlainRoom);
   }
 
   static std::vector<std::string> Args(const std::string& lineOption) {

@@ -20,6 +20,7 @@
 
 #include "support/child_process.h"
 #include "support/pty_harness.h"
+#include "support/test_rooms.h"
 
 // The door as sysops run it without a BBS, with real servers from Debian's
 // packages: inetutils-inetd, inetutils-telnetd, xinetd and socat start it
@@ -159,15 +160,7 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
 
     dir_.Write("door/PEDETITL.TXT", "SERVER TITLE\r\npress a key\r\n");
     dir_.Write("door/PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
-    dir_.Write("door/MAP1.TXT",
-               "@START DIR=E\r\n"
-               "##############################\r\n"
-               "#S                           #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "#                            #\r\n"
-               "##############################\r\n");
+    dir_.Write("door/MAP1.TXT", kPlainRoom);
     GiveMinutes(30);
     SetClock(0);
     const std::string script = Path("skarrow-line");
