@@ -117,6 +117,8 @@ struct PtySession::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string output;
+  bool utf8 = true;
+  std::string carry;  // the first bytes of a UTF-8 character whose rest is to come
 
   // Reads what the program wrote within `timeoutMs` (0: only what is there).
   // Feeds what the program wrote within `timeoutMs` to the emulator; true
@@ -128,7 +130,11 @@ struct PtySession::Impl {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+    // The emulator takes a character split between two reads as two bad
+    // ones, so the start of one waits for its rest.
+    std::string bytes = carry + std::string(buffer, static_cast<std::size_t>(n));
+    carry = utf8 ? bytes.substr(bytes.size() - IncompleteUtf8Tail(bytes)) : std::string();
+    vterm_input_write(vt, bytes.data(), bytes.size() - carry.size());
     return true;
   }
 
@@ -161,6 +167,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
   ::fcntl(impl_->slave, F_SETFD, FD_CLOEXEC);
   ::tcgetattr(impl_->slave, &impl_->before);
 
+  impl_->utf8 = utf8;
   impl_->vt = vterm_new(kRows, kColumns);
   vterm_set_utf8(impl_->vt, utf8 ? 1 : 0);
   vterm_output_set_callback(impl_->vt, DropOutput, nullptr);
