@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -81,21 +82,32 @@ Ran RunMonitor(const std::string& dir, const std::vector<std::string>& args) {
   return ran;
 }
 
-// The node list's line of the node with `pid`, taken apart: node, pid,
-// then mode, line, caller, doing, left, idle and keys (the columns stand two
-// blanks apart at least). Empty when the node is not listed.
+// The node list's line of the node with `pid`, taken apart by its columns
+// (a column of the terminal is a character, whatever its UTF-8 length):
+// node, pid, mode, line, caller, doing, left, idle, each without the blanks
+// around it. Empty when the node is not listed.
 std::vector<std::string> ListedNode(const std::string& list, int pid) {
+  static constexpr std::pair<std::size_t, std::size_t> kColumns[] = {{0, 4},   {5, 7},   {13, 8},  {22, 6},
+                                                                     {29, 14}, {44, 25}, {70, 4}, {75, 4}};
   std::istringstream lines(list);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 14 || std::atoi(line.substr(5, 7).c_str()) != pid) continue;
-    std::vector<std::string> fields{std::to_string(std::atoi(line.substr(0, 4).c_str())), line.substr(5, 7)};
-    std::string rest = line.substr(14);
-    for (std::size_t gap; !rest.empty(); rest = gap == std::string::npos ? "" : rest.substr(gap)) {
-      gap = rest.find("  ");
-      fields.push_back(rest.substr(0, gap));
-      while (gap != std::string::npos && gap < rest.size() && rest[gap] == ' ') ++gap;
-      if (gap >= rest.size()) gap = std::string::npos;
+    // Where each column of the terminal starts in the line's bytes.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
     }
+    starts.push_back(line.size());
+    const auto column = [&](std::pair<std::size_t, std::size_t> c) {
+      const std::size_t from = starts[std::min(c.first, starts.size() - 1)];
+      const std::size_t to = starts[std::min(c.first + c.second, starts.size() - 1)];
+      std::string text = line.substr(from, to - from);
+      text.erase(0, text.find_first_not_of(' '));
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    if (starts.size() < 12 || std::atoi(column(kColumns[1]).c_str()) != pid) continue;
+    std::vector<std::string> fields;
+    for (const auto& c : kColumns) fields.push_back(column(c));
     return fields;
   }
   return {};
@@ -337,36 +349,49 @@ TEST_F(MonitorE2e, TheNodeListShowsEachNodeAndCleansUpAfterAKilledOne) {
   const Ran list = RunMonitor(dir_.path(), {});
   ASSERT_EQ(list.status, 0) << list.output;
   EXPECT_EQ(list.output.substr(0, list.output.find('\n')),
-            "NODE     PID  MODE      LINE    CALLER                  DOING                           LEFT  IDLE  KEYS");
+            "NODE     PID MODE     LINE   CALLER         DOING                     LEFT IDLE");
   const std::vector<std::string> one = ListedNode(list.output, local.Pid());
   const std::vector<std::string> two = ListedNode(list.output, serialNode.Pid());
   const std::vector<std::string> seven = ListedNode(list.output, socketNode.Pid());
-  ASSERT_EQ(one.size(), 9u) << list.output;
-  ASSERT_EQ(two.size(), 9u) << list.output;
-  ASSERT_EQ(seven.size(), 9u) << list.output;
-  const auto idle = [](const std::vector<std::string>& fields) { return std::atoi(fields[7].c_str()); };
+  ASSERT_EQ(one.size(), 8u) << list.output;
+  ASSERT_EQ(two.size(), 8u) << list.output;
+  ASSERT_EQ(seven.size(), 8u) << list.output;
   EXPECT_EQ(std::vector<std::string>(one.begin(), one.begin() + 7),
             (std::vector<std::string>{"1", one[1], "LOCAL", "local", "Local user", "title screen", "240"}));
   EXPECT_EQ(two[0], "2");
   EXPECT_EQ(two[2], "CMDLINE");
   EXPECT_EQ(two[3], "serial");
   EXPECT_EQ(two[4], "Jo Bloggs");
-  EXPECT_EQ(two[5].find("room 1, score 0, length "), 0u) << two[5];
+  EXPECT_EQ(two[5].find("room 1 score 0 len "), 0u) << two[5];
   EXPECT_EQ(two[6], "30");
   // The caller's CP437 name as the local console shows it.
   EXPECT_EQ(std::vector<std::string>(seven.begin() + 2, seven.begin() + 7),
             (std::vector<std::string>{"CMDLINE", "socket", "M\u00fcller", "chat with the sysop", "30"}));
   EXPECT_EQ(seven[0], "7");
   for (const auto* fields : {&one, &two, &seven}) {
-    EXPECT_GE(idle(*fields), 0);
-    EXPECT_LE(idle(*fields), 30);
-    EXPECT_EQ((*fields)[8], "-") << "no monitor holds a keyboard";
+    EXPECT_GE(std::atoi((*fields)[7].c_str()), 0);
+    EXPECT_LE(std::atoi((*fields)[7].c_str()), 30);
+  }
+  EXPECT_EQ(list.output.find("keyboard is held"), std::string::npos) << "no monitor holds a keyboard";
+  // Each line fits an 80-column terminal.
+  std::istringstream listed(list.output);
+  for (std::string line; std::getline(listed, line);) {
+    EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
   }
   EXPECT_TRUE(ListedNode(list.output, doomed.Pid()).empty()) << list.output;
   EXPECT_FALSE(std::filesystem::exists(doomedSocket)) << "whoever finds a dead node's socket removes it";
   // In the order of the node numbers.
   EXPECT_LT(list.output.find(" " + one[1] + " "), list.output.find(" " + two[1] + " "));
   EXPECT_LT(list.output.find(" " + two[1] + " "), list.output.find(" " + seven[1] + " "));
+
+  // A monitor holding a keyboard is named below the list.
+  auto monitor = Monitor({"2"});
+  ASSERT_TRUE(monitor->WaitForText("Room:1")) << monitor->ScreenText();
+  const Ran watched = RunMonitor(dir_.path(), {});
+  EXPECT_NE(watched.output.find("\n\nNode 2 (pid " + two[1] + "): the keyboard is held by skarrow-monitor pid " +
+                                std::to_string(monitor->Pid()) + ".\n"),
+            std::string::npos)
+      << watched.output;
 
   const Ran wrong = RunMonitor(dir_.path(), {"8"});
   EXPECT_EQ(wrong.status, 1);
@@ -479,7 +504,8 @@ TEST_F(MonitorE2e, AFolderThatCannotBeUsedIsSaidOnceAndAnotherCanBeNamed) {
   EXPECT_EQ(named.Output().find("No sysop's monitor"), std::string::npos) << named.Output();
   const Ran listed = RunMonitor(dir_.path(), {"--dir", dir_.path() + "/nodes"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(ListedNode(listed.output, named.Pid()).at(5), "title screen") << listed.output;
+  ASSERT_EQ(ListedNode(listed.output, named.Pid()).size(), 8u) << listed.output;
+  EXPECT_EQ(ListedNode(listed.output, named.Pid())[5], "title screen") << listed.output;
 }
 
 // Nodes run as another user: a stranger's monitor finds the folder closed to

@@ -22,8 +22,21 @@ constexpr ActivityText kActivities[] = {
     {"leaving", "leaving"},
 };
 
-std::string Padded(const std::string& text, std::size_t shownWidth, std::size_t width) {
-  return shownWidth >= width ? text : text + std::string(width - shownWidth, ' ');
+// The columns of the list, so that a line fits 79 columns.
+constexpr std::size_t kModeWidth = 8;
+constexpr std::size_t kLineWidth = 6;
+constexpr std::size_t kCallerWidth = 14;
+constexpr std::size_t kDoingWidth = 25;
+
+// `text` (of `shownWidth` columns) and blanks up to `width` columns, and one
+// more between this column and the next.
+std::string Column(const std::string& text, std::size_t shownWidth, std::size_t width) {
+  return text + std::string(shownWidth < width ? width - shownWidth : 0, ' ') + " ";
+}
+
+std::string Plain(const std::string& text, std::size_t width) {
+  const std::string shown = Shown(text, false, width);
+  return Column(shown, shown.size(), width);
 }
 
 }  // namespace
@@ -31,13 +44,12 @@ std::string Padded(const std::string& text, std::size_t shownWidth, std::size_t 
 std::string Doing(const NodeAnswer& status) {
   const std::string word = status.Field("doing");
   if (word == "playing") {
-    return "room " + status.Field("room") + ", score " + status.Field("score") + ", length " +
-           status.Field("length");
+    return "room " + status.Field("room") + " score " + status.Field("score") + " len " + status.Field("length");
   }
   for (const ActivityText& a : kActivities) {
     if (a.word == word) return a.text;
   }
-  return Shown(word, false, 30);
+  return word;
 }
 
 std::string Shown(std::string_view bytes, bool utf8, std::size_t width) {
@@ -50,33 +62,36 @@ std::string Shown(std::string_view bytes, bool utf8, std::size_t width) {
 }
 
 std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8) {
-  constexpr std::size_t kCallerWidth = 22;
-  constexpr std::size_t kDoingWidth = 30;
-  std::string out = "NODE     PID  " + Padded("MODE", 4, 10) + Padded("LINE", 4, 8) + Padded("CALLER", 6, kCallerWidth + 2) +
-                    Padded("DOING", 5, kDoingWidth + 2) + "LEFT  IDLE  KEYS\n";
-  char text[64];
+  std::string out = "NODE     PID " + Column("MODE", 4, kModeWidth) + Column("LINE", 4, kLineWidth) +
+                    Column("CALLER", 6, kCallerWidth) + Column("DOING", 5, kDoingWidth) + "LEFT IDLE\n";
+  std::string held;
+  char text[96];
   for (const NodeEntry& n : nodes) {
     if (!n.answered) {
-      std::snprintf(text, sizeof text, "   ? %7d  ", static_cast<int>(n.pid));
-      out += text + n.problem + "\n";
+      std::snprintf(text, sizeof text, "   ? %7d ", static_cast<int>(n.pid));
+      out += text + Shown(n.problem, utf8, 66) + "\n";
       continue;
     }
     const NodeAnswer& s = n.status;
-    std::snprintf(text, sizeof text, "%4d %7d  ", n.Node(), static_cast<int>(n.pid));
+    std::snprintf(text, sizeof text, "%4d %7d ", n.Node(), static_cast<int>(n.pid));
     out += text;
-    out += Padded(Shown(s.Field("mode"), false, 8), s.Field("mode").substr(0, 8).size(), 10);
-    out += Padded(Shown(s.Field("line"), false, 6), s.Field("line").substr(0, 6).size(), 8);
+    out += Plain(s.Field("mode"), kModeWidth);
+    out += Plain(s.Field("line"), kLineWidth);
+    // A CP437 byte is one column, whatever it becomes in UTF-8.
     const std::string caller = s.Field("caller");
-    out += Padded(Shown(caller, utf8, kCallerWidth), std::min(caller.size(), kCallerWidth), kCallerWidth + 2);
-    const std::string doing = Doing(s).substr(0, kDoingWidth);
-    out += Padded(doing, doing.size(), kDoingWidth + 2);
-    const std::string keys = s.Field("keys");
-    std::snprintf(text, sizeof text, "%4s %5s  %s", Shown(s.Field("left"), false, 6).c_str(),
-                  Shown(s.Field("idle"), false, 6).c_str(), keys.empty() || keys == "0" ? "-" : Shown(keys, false, 8).c_str());
+    out += Column(Shown(caller, utf8, kCallerWidth), std::min(caller.size(), kCallerWidth), kCallerWidth);
+    out += Plain(Doing(s), kDoingWidth);
+    std::snprintf(text, sizeof text, "%4s %4s\n", Shown(s.Field("left"), false, 6).c_str(),
+                  Shown(s.Field("idle"), false, 6).c_str());
     out += text;
-    out += "\n";
+    const std::string keys = s.Field("keys");
+    if (!keys.empty() && keys != "0") {
+      std::snprintf(text, sizeof text, "Node %d (pid %d): the keyboard is held by skarrow-monitor pid %s.\n", n.Node(),
+                    static_cast<int>(n.pid), Shown(keys, false, 8).c_str());
+      held += text;
+    }
   }
-  return out;
+  return held.empty() ? out : out + "\n" + held;
 }
 
 }  // namespace skarrow
