@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -217,6 +218,66 @@ TEST_F(MonitorE2e, AMonitorAttachedMidGameShowsWhatTheLocalConsoleShows) {
   EXPECT_TRUE(monitor->Reverse(1, 24));
   // The game screen itself is the caller's.
   ExpectSameScreen(caller, *monitor, 24);
+}
+
+// Whatever the node is in the middle of, a monitor that attaches then shows
+// what the console shows, the cursor included: what is typed next lands in
+// the same cells on both.
+TEST_F(MonitorE2e, AttachedInTheMiddleOfAnythingItShowsTheConsole) {
+  CallerTerminal caller(CallerTerminal::Kind::Telnet);
+  PtySession sysop(SKARROW_BINARY, Args(caller.LineOption(), 3), dir_.path());
+  caller.CloseDoorEnd();
+  ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  struct Case {
+    const char* what;
+    std::function<void()> into;  // brings the node there
+    const char* shows;           // on both screens once it is there
+    std::function<void()> type;  // after the attach
+    const char* after;
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"the title", nothing, "press a key", nothing, "press a key"},
+      {"an information screen", [&] { caller.Send("?"); }, "GENINFO1.TXT", nothing, "GENINFO1.TXT"},
+      // The cursor stands after a blank that the repaint has no need to
+      // draw: only the cursor's own place puts the next word beside it.
+      {"the chat",
+       [&] {
+         caller.Send("xxx");
+         ASSERT_TRUE(caller.WaitForText("press a key"));
+         sysop.Send("\x1bOS");
+         ASSERT_TRUE(caller.WaitForText("Chat mode engaged"));
+         caller.Send("halfway through a line ");
+       },
+       "halfway through a line", [&] { caller.Send("and on"); }, "through a line and on"},
+      {"the message entry",
+       [&] {
+         sysop.Send("\x1b");
+         ASSERT_TRUE(caller.WaitForText("press a key"));
+         sysop.Send("\x1b[15~");
+         sysop.Send("Half a ");
+       },
+       "Half a", [&] { sysop.Send("message"); }, "Half a message"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(c.into());
+    ASSERT_TRUE(sysop.WaitForText(c.shows)) << sysop.ScreenText();
+    auto monitor = Monitor({"--view", "3"});
+    ASSERT_TRUE(monitor->WaitForText(c.shows)) << monitor->ScreenText();
+    sysop.Pump(200);
+    monitor->Pump(200);
+    ExpectSameScreen(sysop, *monitor);
+    c.type();
+    ASSERT_TRUE(sysop.WaitForText(c.after)) << sysop.ScreenText();
+    ASSERT_TRUE(monitor->WaitForText(c.after)) << monitor->ScreenText();
+    ExpectSameScreen(sysop, *monitor);
+    monitor->Send("\x1d");
+    EXPECT_EQ(monitor->WaitExit(5000), 0);
+  }
+  sysop.Send("\r");
+  EXPECT_TRUE(caller.WaitForText("Half a message")) << caller.ScreenText();
 }
 
 // With the caller on the node's standard input/output there is no local
