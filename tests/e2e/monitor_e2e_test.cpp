@@ -332,6 +332,25 @@ TEST_F(MonitorE2e, WithTheCallerOnStdioTheMonitorIsTheConsoleAndItsFunctionKeysA
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path() + "/.nodes")) << "the node's socket went with it";
 }
 
+// A monitor is someone who sees the local screen: with one attached, the
+// exit's watchdog message keeps its two seconds when the caller hangs up,
+// where a node nobody watches leaves at once.
+TEST_F(MonitorE2e, WithAMonitorAttachedTheLocalScreenIsSeen) {
+  std::vector<std::string> args = Args("", 4);
+  args.insert(args.begin() + 1, "/C");
+  PtySession caller(SKARROW_BINARY, args, dir_.path());
+  ASSERT_TRUE(caller.WaitForText("press a key", 8000)) << caller.ScreenText();
+  auto monitor = Monitor({"--view", "4"});
+  ASSERT_TRUE(monitor->WaitForText("press a key")) << monitor->ScreenText();
+  const auto start = Clock::now();
+  caller.HangUp();
+  ASSERT_TRUE(monitor->WaitForText("** FOSSIL carrier watchdog disabled **")) << monitor->ScreenText();
+  EXPECT_EQ(caller.WaitExit(5000), 0);
+  EXPECT_GE(MsSince(start), 1900) << "the sysop gets the time to read it";
+  EXPECT_TRUE(monitor->WaitForText("The node has ended.")) << monitor->ScreenText();
+  EXPECT_EQ(monitor->WaitExit(5000), 0);
+}
+
 // One monitor holds the keyboard; a second is told who, can view beside it
 // or take the keyboard over. A monitor killed outright, or detached with
 // Ctrl-], leaves the node playing, and the keyboard is free again.
