@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t kPendingKeysLimit = 4096;
 constexpr int kNodeRows = 25;
 
+// Set by the signals that end a watch (a signal handler can reach nothing
+// else); the loop looks at it after every wait.
 volatile sig_atomic_t g_stop = 0;
 
 void OnStop(int) { g_stop = 1; }
