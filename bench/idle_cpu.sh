@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Idle cost of one node: runs `skarrow LOCAL` on a pseudo-terminal, leaves it
-# at the title screen for a while and reports the CPU time it used and its
-# peak resident memory. Builds nothing.
+# at the title screen for a while and reports the CPU time it used, how often
+# it woke up and its peak resident memory. Builds nothing.
 #
-#   bench/idle_cpu.sh path/to/skarrow [seconds] [closed]
+#   bench/idle_cpu.sh path/to/skarrow [seconds] [closed|monitor]
 #
 # With `closed` the door is started as `skarrow LOCAL <&- >&-` (standard
 # input and output closed, as some BBSes start a door) instead of on the
-# pseudo-terminal.
+# pseudo-terminal. With `monitor` a sysop's monitor watches the idle node
+# (skarrow-monitor --view, the one beside skarrow or $SKARROW_MONITOR), on a
+# pseudo-terminal of its own; its own cost is reported too.
 #
-# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB.
+# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB; a node with
+# no monitor wakes no more often than one without the monitor's socket
+# (about once a second, for the clock).
 set -euo pipefail
 
-binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds] [closed]}")
+binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds] [closed|monitor]}")
 seconds=${2:-30}
 mode=${3:-pty}
+monitor=${SKARROW_MONITOR:-$(dirname "$binary")/skarrow-monitor}
+[ "$mode" != monitor ] || [ -x "$monitor" ] || { echo "no skarrow-monitor at $monitor" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,10 +30,10 @@ printf '@DEFFLAG GATE\r\n' >"$work/PEDEPARM.TXT"
 command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-terminal" >&2; exit 1; }
 
 cd "$work"
-python3 - "$binary" "$seconds" "$mode" <<'PY'
+python3 - "$binary" "$seconds" "$mode" "$monitor" <<'PY'
 import os, pty, select, signal, sys, time
 
-binary, seconds, mode = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+binary, seconds, mode, monitor = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4]
 ticks = os.sysconf("SC_CLK_TCK")
 env = dict(os.environ, TERM="xterm", LANG="C.UTF-8", LC_ALL="C.UTF-8")
 if mode == "closed":
@@ -42,34 +48,47 @@ else:
     if pid == 0:
         os.execve(binary, [binary, "LOCAL"], env)
 
+watcher, watcher_master = None, None
+
 def drain(timeout):
     end = time.monotonic() + timeout
     while True:
         left = end - time.monotonic()
         if left <= 0:
             return
-        if master is None:
+        ends = [fd for fd in (master, watcher_master) if fd is not None]
+        if not ends:
             time.sleep(left)
             return
-        r, _, _ = select.select([master], [], [], left)
-        if r:
+        r, _, _ = select.select(ends, [], [], left)
+        for fd in r:
             try:
-                os.read(master, 65536)
+                os.read(fd, 65536)
             except OSError:
                 return
 
-def cpu():
-    with open(f"/proc/{pid}/stat") as f:
+def cpu(of=None):
+    with open(f"/proc/{of or pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
-def run_ns():
+def run_ns(of=None):
     # Time on the CPU in nanoseconds (finer than the clock ticks of stat).
     try:
-        with open(f"/proc/{pid}/schedstat") as f:
+        with open(f"/proc/{of or pid}/schedstat") as f:
             return int(f.read().split()[0])
     except OSError:
         return -1
+
+def wakeups():
+    # Every time the process was switched out and in again: each wait it
+    # went to sleep in, and each time it was preempted.
+    counts = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                counts += int(line.split()[1])
+    return counts
 
 def peak_rss_kb():
     with open(f"/proc/{pid}/status") as f:
@@ -79,19 +98,34 @@ def peak_rss_kb():
     return -1
 
 drain(1.0)  # start-up and the title screen
-start_cpu, start_ns, start = cpu(), run_ns(), time.monotonic()
+if mode == "monitor":
+    watcher, watcher_master = pty.fork()
+    if watcher == 0:
+        os.execve(monitor, [monitor, "--view", str(pid)], env)
+    drain(1.0)  # the attach and the whole screen
+start_cpu, start_ns, start, start_wakeups = cpu(), run_ns(), time.monotonic(), wakeups()
+watcher_ns = run_ns(watcher) if watcher else 0
 drain(seconds)
 used, used_ns, elapsed = cpu() - start_cpu, run_ns() - start_ns, time.monotonic() - start
+woke = wakeups() - start_wakeups
+if watcher:
+    watcher_ns = run_ns(watcher) - watcher_ns
+    os.kill(watcher, signal.SIGTERM)
+    os.waitpid(watcher, 0)
 total = cpu()
 rss = peak_rss_kb()
 os.kill(pid, signal.SIGTERM)
 drain(0.5)
 _, status = os.waitpid(pid, 0)
 
-print(f"idle at the title for {elapsed:.1f} s" + (" with standard input and output closed" if master is None else ""))
+print(f"idle at the title for {elapsed:.1f} s" + (" with standard input and output closed" if master is None else "")
+      + (" with a monitor watching" if watcher else ""))
 print(f"CPU used while idle: {used:.3f} s ({100.0 * used / elapsed:.4f}% of one core; target < 0.1%)")
 if start_ns >= 0:
     print(f"time on the CPU while idle (schedstat): {used_ns / 1e6:.2f} ms ({100.0 * used_ns / 1e9 / elapsed:.5f}% of one core)")
+print(f"wake-ups while idle: {woke} ({woke / elapsed:.2f} a second)")
+if watcher:
+    print(f"the monitor's own time on the CPU: {watcher_ns / 1e6:.2f} ms")
 print(f"CPU used in all, start-up included: {total:.3f} s")
 print(f"peak RSS (VmHWM): {rss} kB ({rss / 1024:.2f} MB; target < 8 MB)")
 print(f"exit after SIGTERM: {os.waitstatus_to_exitcode(status)}")

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "control/node_report.h"
 #include "control/startup.h"
 #include "control/title_menu.h"
 #include "core/door.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   skarrow::PosixPlatform platform;
   skarrow::Door door{platform};
   skarrow::AttachSysopKeys(door);
+  platform.ServeMonitors([&door] { return skarrow::DescribeNode(door); });
   std::vector<std::string> args(argv + 1, argv + argc);
   skarrow::Startup(door, args);
   skarrow::RunTitleMenu(door);

@@ -138,6 +138,7 @@ void Escape(Door& door) {
 }
 
 void EndOfGame(Door& door) {
+  door.activity = Activity::Scores;
   ShowHighScores(door, UpdateScores(door));
   DropWaitingKeys(door);
   PopupBox(door, 25, 18, 0, " Press a key to continue.. ");
@@ -182,6 +183,7 @@ void PlayGame(Door& door) {
   GameState& g = door.game;
   StartOfGame(door);
   for (;;) {
+    door.activity = Activity::Playing;
     SendBoth(door, "\x1b[2J");
     g.roomEnd = RoomEnd::Playing;
     EnterRoomScore(g);

@@ -67,6 +67,17 @@ constexpr const char* kUsageLines[] = {
     "See documentation file SKARROW.DOC for full explanation\n",
 };
 
+}  // namespace
+
+const char* ModeWord(char mode) {
+  for (const ModeEntry& entry : kModes) {
+    if (entry.code == mode) return entry.word;
+  }
+  return "";
+}
+
+namespace {
+
 void TakeOption(Door& door, const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '/') return;
   const std::string value = arg.substr(2);

@@ -17,6 +17,7 @@ namespace {
 
 // Shows the screens in turn; a key that cut one short ends that screen only.
 void ShowScreens(Door& door, std::initializer_list<const char*> names) {
+  door.activity = Activity::Screens;
   for (const char* name : names) {
     if (ShowTextFile(door, name) == 0) WaitForKey(door);
   }
@@ -31,6 +32,7 @@ void RunTitleMenu(Door& door) {
     door.planes.inverseTopRow = false;
     uint8_t choice = 0;
     while (choice != ' ') {
+      door.activity = Activity::Title;
       choice = ShowTextFile(door, "PEDETITL.TXT");
       if (choice == 0) {
         Redraw(door);

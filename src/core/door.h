@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/activity.h"
 #include "core/caller_info.h"
 #include "core/flag_set.h"
 #include "core/food_and_bomb.h"
@@ -37,6 +38,7 @@ struct Door {
   Random random;
   TimeState time;
   uint8_t sysopBarPage = 0;
+  Activity activity = Activity::Starting;
   // Where the key reader hands the sysop's function keys F1-F6 (scan codes
   // 59-64). They are the sysop's side of the door, above the key reader, so
   // the program attaches them at its start (AttachSysopKeys); a door without

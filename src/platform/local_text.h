@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,14 @@ namespace skarrow {
 // The Unicode code point of a CP437 byte from 128 to 255 (the PC's glyphs);
 // bytes below 128 are their own code point.
 char32_t Cp437CodePoint(uint8_t byte);
+// The CP437 byte whose glyph is `cp` (the byte itself below 128), or -1 when
+// no byte has that glyph.
+int Cp437Byte(char32_t cp);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+// How many bytes at the end of `bytes` begin a UTF-8 character that is not
+// complete yet (0 to 3).
+std::size_t IncompleteUtf8Tail(std::string_view bytes);
 
 // How the local screen shows the program's bytes on a Linux terminal.
 struct LocalTextMode {

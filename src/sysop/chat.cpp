@@ -8,6 +8,8 @@
 namespace skarrow {
 
 void SysopChat(Door& door) {
+  const Activity before = door.activity;
+  door.activity = Activity::Chat;
   SendBoth(door, "\x1b[2J");
   SendLocal(door, "** Press ESCape to end Chat mode.\n");
   SendBoth(door, "\nThe Sysop is here! Chat mode engaged.\n");
@@ -38,6 +40,7 @@ void SysopChat(Door& door) {
   }
   // The sysop's keys count as well: the chat itself was activity.
   door.time.lastInputTime = door.platform.Now();
+  door.activity = before;
 }
 
 }  // namespace skarrow

@@ -25,11 +25,14 @@ void SysopMessage(Door& door) {
   // real port; the real port is also left where an exit from either finds it.
   const uint8_t port = door.caller.comPort;
   const uint8_t heldBefore = door.portDuringMessage;
+  const Activity before = door.activity;
+  door.activity = Activity::Message;
   if (port != 0) door.portDuringMessage = port;
   door.caller.comPort = 0;
   const std::string text = InputLine(door, 75, 2, 15);
   door.caller.comPort = port;
   door.portDuringMessage = heldBefore;
+  door.activity = before;
   if (!text.empty()) {
     PopupBox(door, 39 - static_cast<int>(text.size()) / 2, 9, 3, text);
   }

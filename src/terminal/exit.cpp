@@ -16,6 +16,7 @@ constexpr int kWatchdogOffPauseMs = 2000;
 }  // namespace
 
 void ExitDoor(Door& door) {
+  door.activity = Activity::Leaving;
   // The planes live in the door itself and go with it.
   ReleaseRoomRecords(door);
   // Leaving while the sysop typed a message: the caller's line is still there.

@@ -51,6 +51,8 @@ class OddFolder {
                  "########\r\n");
     }
     std::filesystem::create_directory(Side());
+    // The node folder, which the first node run in a door folder makes.
+    std::filesystem::create_directory(dir_.path() + "/.nodes");
     const std::string path = Path();
     if (kind.type == std::filesystem::file_type::fifo) {
       EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);

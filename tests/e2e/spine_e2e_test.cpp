@@ -126,6 +126,8 @@ TEST_F(SpineE2e, EverySignalWayOutPutsTheTerminalBack) {
       EXPECT_EQ(code, 0);
     }
     EXPECT_TRUE(s.TerminalRestored());
+    // The node's socket for the sysop's monitor goes with it, whichever way.
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() + "/.nodes"));
   }
 }
 

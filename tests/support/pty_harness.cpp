@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/local_text.h"
 #include "platform/telnet.h"
 
 namespace skarrow {
@@ -34,24 +35,6 @@ constexpr int kColumns = 80;
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 bool SameTermios(const termios& a, const termios& b) {
@@ -134,6 +117,8 @@ struct PtySession::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string output;
+  bool utf8 = true;
+  std::string carry;  // the first bytes of a UTF-8 character whose rest is to come
 
   // Reads what the program wrote within `timeoutMs` (0: only what is there).
   // Feeds what the program wrote within `timeoutMs` to the emulator; true
@@ -145,7 +130,11 @@ struct PtySession::Impl {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+    // The emulator takes a character split between two reads as two bad
+    // ones, so the start of one waits for its rest.
+    std::string bytes = carry + std::string(buffer, static_cast<std::size_t>(n));
+    carry = utf8 ? bytes.substr(bytes.size() - IncompleteUtf8Tail(bytes)) : std::string();
+    vterm_input_write(vt, bytes.data(), bytes.size() - carry.size());
     return true;
   }
 
@@ -178,6 +167,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
   ::fcntl(impl_->slave, F_SETFD, FD_CLOEXEC);
   ::tcgetattr(impl_->slave, &impl_->before);
 
+  impl_->utf8 = utf8;
   impl_->vt = vterm_new(kRows, kColumns);
   vterm_set_utf8(impl_->vt, utf8 ? 1 : 0);
   vterm_output_set_callback(impl_->vt, DropOutput, nullptr);

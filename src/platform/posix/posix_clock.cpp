@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/posix/line_transport.h"
+#include "platform/posix/node_monitor.h"
 #include "platform/posix/posix_console.h"
 
 namespace skarrow {
@@ -43,6 +44,7 @@ int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); 
 void PosixPlatform::FlushBeforeWait() {
   console_->ReleaseHeldText();
   if (line_) line_->Flush();
+  if (monitor_) monitor_->Flush();
 }
 
 void PosixPlatform::SleepMs(int milliseconds) {
@@ -52,7 +54,8 @@ void PosixPlatform::SleepMs(int milliseconds) {
   // pipe, so a hang-up signal ends it even when it arrives just before the
   // wait begins, and on the caller's line for a hang-up (not for input: a key
   // does not cut a pause short). On a modem line it looks at carrier detect
-  // every few hundred milliseconds as well.
+  // every few hundred milliseconds as well. The sysop's monitors are served
+  // meanwhile; their keys wait in the queue like the keyboard's.
   const int64_t due = MonotonicMs() + milliseconds;
   bool watchLine = true;
   for (;;) {
@@ -65,47 +68,55 @@ void PosixPlatform::SleepMs(int milliseconds) {
     if (left <= 0) return;
     if (line_ && line_->WatchesCarrierDetect()) left = std::min(left, kCarrierLookMs);
     const timespec span = Span(left);
-    pollfd fds[2];
+    pollfd fds[2 + kMonitorPollSlots];
     nfds_t count = 0;
+    const nfds_t wakeSlot = count;
     if (console_->WakeFd() >= 0) fds[count++] = {console_->WakeFd(), POLLIN, 0};
     const nfds_t lineSlot = count;
     if (watchLine && line_ && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLRDHUP, 0};
+    const nfds_t monitorSlot = count;
+    count += MonitorPollFds(fds + count);
     const int ready = ::ppoll(fds, count, &span, nullptr);
     if (ready <= 0) continue;
-    if (lineSlot < count && fds[lineSlot].revents != 0) {
+    MonitorPolled(fds + monitorSlot, count - monitorSlot);
+    if (lineSlot < monitorSlot && fds[lineSlot].revents != 0) {
       line_->Polled(fds[lineSlot].revents);
       // Still connected: the rest of the pause is not cut into, and the
       // descriptor, which would only report the same again, is not watched.
       if (line_->Connected()) watchLine = false;
       continue;
     }
-    return;
+    if (wakeSlot < lineSlot && fds[wakeSlot].revents != 0) return;
   }
 }
 
 void PosixPlatform::SleepThroughHangup(int milliseconds) {
   FlushBeforeWait();
   // A signal only interrupts the sleep, which then goes on to its end; a
-  // second hang-up signal ends the program in its handler.
+  // second hang-up signal ends the program in its handler. The sysop's
+  // monitors are served meanwhile.
   const int64_t due = MonotonicMs() + milliseconds;
   for (;;) {
     const int64_t left = due - MonotonicMs();
     if (left <= 0) return;
     const timespec span = Span(left);
-    ::nanosleep(&span, nullptr);
+    pollfd fds[kMonitorPollSlots];
+    const std::size_t count = MonitorPollFds(fds);
+    if (::ppoll(count > 0 ? fds : nullptr, count, &span, nullptr) > 0) MonitorPolled(fds, count);
   }
 }
 
 void PosixPlatform::IdleWait() {
   Console& c = *console_;
   FlushBeforeWait();
-  c.Pump();
+  PumpKeys();
   if (!c.keys.empty() || c.Hangup()) return;
   if (line_ && line_->InputReady()) return;
   int timeout = MsToNextSecond();
-  const int escape = c.EscapeDueInMs();
-  if (escape >= 0) timeout = std::min(timeout, escape);
-  pollfd fds[3];
+  for (const int escape : {c.EscapeDueInMs(), monitor_ ? monitor_->EscapeDueInMs() : -1}) {
+    if (escape >= 0) timeout = std::min(timeout, escape);
+  }
+  pollfd fds[3 + kMonitorPollSlots];
   nfds_t count = 0;
   if (c.WakeFd() >= 0) fds[count++] = {c.WakeFd(), POLLIN, 0};
   if (c.KeyboardFd() >= 0) fds[count++] = {c.KeyboardFd(), POLLIN, 0};
@@ -113,10 +124,14 @@ void PosixPlatform::IdleWait() {
   // gone it is no longer watched, so a loop that goes on waiting does not spin.
   const nfds_t lineSlot = count;
   if (line_ && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLIN | POLLRDHUP, 0};
+  // The sysop's monitors: a question, an attach, keys, or room for output.
+  const nfds_t monitorSlot = count;
+  count += MonitorPollFds(fds + count);
   // An interrupted poll simply ends the wait; the callers look again.
   const int ready = ::poll(fds, count, timeout);
-  c.Pump();
-  if (ready > 0 && lineSlot < count) line_->Polled(fds[lineSlot].revents);
+  if (ready > 0) MonitorPolled(fds + monitorSlot, count - monitorSlot);
+  PumpKeys();
+  if (ready > 0 && lineSlot < monitorSlot) line_->Polled(fds[lineSlot].revents);
 }
 
 }  // namespace skarrow

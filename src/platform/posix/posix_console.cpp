@@ -14,18 +14,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/posix/line_transport.h"
+#include "platform/posix/node_monitor.h"
 
 namespace skarrow {
 
 namespace {
 
-constexpr int kEscapeWaitMs = 50;
-// Keys beyond this stay in the terminal's own buffer until the program takes
-// the ones it has (a long paste must not grow the queue without bound).
-constexpr std::size_t kKeyQueueLimit = 1024;
 constexpr int kWriteStallMs = 2000;
 
 constexpr int kHangupSignals[] = {SIGHUP, SIGTERM, SIGINT};
@@ -49,8 +47,16 @@ struct SignalState {
   termios saved{};
   LineGuard line[kLineGuardSlots];
   struct sigaction previousCrash[kCrashCount]{};
+  volatile sig_atomic_t socketFolderFd = -1;  // set last, once the name is filled in
+  char socketName[64] = {};
 };
 SignalState g_signals;
+
+// The node's socket goes with the program, however it ends.
+void RemoveSocketFile() {
+  const int folder = g_signals.socketFolderFd;
+  if (folder >= 0) ::unlinkat(folder, g_signals.socketName, 0);
+}
 
 void RestoreTerminal() {
   const int fd = g_signals.ttyFd;
@@ -73,6 +79,7 @@ void OnHangup(int) {
   const int savedErrno = errno;
   if (g_signals.hangups > 0) {
     RestoreTerminal();
+    RemoveSocketFile();
     ::_exit(0);
   }
   g_signals.hangups = 1;
@@ -87,6 +94,7 @@ void OnHangup(int) {
 // to whoever handled it before (the sanitizers' reports, a core dump).
 void OnCrash(int signal) {
   RestoreTerminal();
+  RemoveSocketFile();
   for (std::size_t i = 0; i < kCrashCount; ++i) {
     if (kCrashSignals[i] == signal) ::sigaction(signal, &g_signals.previousCrash[i], nullptr);
   }
@@ -107,22 +115,6 @@ void InstallSignals() {
   ::sigemptyset(&crash.sa_mask);
   crash.sa_flags = 0;
   for (std::size_t i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &crash, &g_signals.previousCrash[i]);
-}
-
-bool LocaleIsUtf8() {
-  // The locale's own character set, without changing the program's locale.
-  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale != static_cast<locale_t>(nullptr)) {
-    const bool utf8 = NamesUtf8(::nl_langinfo_l(CODESET, locale));
-    ::freelocale(locale);
-    return utf8;
-  }
-  // The locale named in the environment is not installed: go by its name.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return NamesUtf8(value);
-  }
-  return false;
 }
 
 // Whether standard output is a terminal that leaves "\n" alone.
@@ -172,6 +164,22 @@ void OccupyClosedStandardDescriptors() {
 
 }  // namespace
 
+bool LocaleIsUtf8() {
+  // The locale's own character set, without changing the program's locale.
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale != static_cast<locale_t>(nullptr)) {
+    const bool utf8 = NamesUtf8(::nl_langinfo_l(CODESET, locale));
+    ::freelocale(locale);
+    return utf8;
+  }
+  // The locale named in the environment is not installed: go by its name.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return NamesUtf8(value);
+  }
+  return false;
+}
+
 void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, int flags) {
   LineGuard& guard = g_signals.line[slot];
   guard.fd = -1;
@@ -195,6 +203,16 @@ HangupSignalsHeld::HangupSignalsHeld() {
 }
 
 HangupSignalsHeld::~HangupSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void GuardSocketFile(int folderFd, const std::string& name) {
+  g_signals.socketFolderFd = -1;
+  if (name.size() >= sizeof g_signals.socketName) return;
+  std::memcpy(g_signals.socketName, name.c_str(), name.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_signals.socketFolderFd = folderFd;
+}
+
+void UnguardSocketFile() { g_signals.socketFolderFd = -1; }
 
 int64_t MonotonicMs() {
   timespec t{};
@@ -308,7 +326,10 @@ void PosixPlatform::Console::ReleaseHeldText() {
 }
 
 void PosixPlatform::WriteLocal(std::string_view bytes) {
-  if (bytes.empty() || !console_->screenLive) return;
+  if (bytes.empty()) return;
+  // The sysop's monitor sees the local screen also when no console shows it.
+  if (monitor_) monitor_->Mirror(bytes);
+  if (!console_->screenLive) return;
   if (console_->holding) {
     console_->held.append(bytes);
     // Start-up writes a few lines; anything this long is no longer start-up.
@@ -324,15 +345,20 @@ void PosixPlatform::WriteLocal(std::string_view bytes) {
   WriteAll(text.data(), text.size(), console_->screenLive);
 }
 
+void PosixPlatform::PumpKeys() {
+  console_->Pump();
+  if (monitor_) monitor_->ExpireEscape(console_->keys);
+}
+
 bool PosixPlatform::LocalKeyWaiting() {
   console_->ReleaseHeldText();
-  console_->Pump();
+  PumpKeys();
   return !console_->keys.empty();
 }
 
 uint8_t PosixPlatform::ReadLocalKey() {
   console_->ReleaseHeldText();
-  if (console_->keys.empty()) console_->Pump();
+  if (console_->keys.empty()) PumpKeys();
   if (console_->keys.empty()) return 0;
   const uint8_t key = console_->keys.front();
   console_->keys.pop_front();
@@ -340,9 +366,9 @@ uint8_t PosixPlatform::ReadLocalKey() {
 }
 
 bool PosixPlatform::LocalScreenSeen() {
-  // A log or a pipe is no one's screen. (A sysop's monitor attached to the
-  // node will count here too.)
-  return console_->screenLive && console_->screenTerminal;
+  // A log or a pipe is no one's screen; a sysop's monitor attached to the
+  // node is.
+  return (console_->screenLive && console_->screenTerminal) || (monitor_ && monitor_->Watched());
 }
 
 bool PosixPlatform::HangupPending() {
@@ -352,6 +378,8 @@ bool PosixPlatform::HangupPending() {
 
 void PosixPlatform::Terminate(int code) {
   console_->ReleaseHeldText();
+  // The monitors get the last of the screen, then the socket goes.
+  if (monitor_) monitor_->Close("The node has ended.");
   if (line_) line_->Release();
   console_->Restore();
   std::exit(code);

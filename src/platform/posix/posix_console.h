@@ -61,6 +61,17 @@ struct PosixPlatform::Console {
   std::string held;
 };
 
+// A lone ESC with nothing after it for this long is the ESC key.
+inline constexpr int kEscapeWaitMs = 50;
+// Keys beyond this stay where they are (the terminal's buffer, a monitor's
+// socket) until the program takes the ones it has: a long paste must not
+// grow the queue without bound.
+inline constexpr std::size_t kKeyQueueLimit = 1024;
+
+// Whether the locale of the environment is UTF-8 (the program's own locale
+// is left as it is).
+bool LocaleIsUtf8();
+
 // Milliseconds of the monotonic clock.
 int64_t MonotonicMs();
 
@@ -73,6 +84,10 @@ void GuardLineDescriptor(int slot, int fd, bool tty, const termios& settings, in
 // The socket's TCP_NODELAY as found, put back on such an end too.
 void GuardLineNoDelay(int slot, int noDelay);
 void UnguardLineDescriptor(int slot);
+// The node's socket file (`name` in the folder open as `folderFd`), which the
+// signal handlers remove on an abrupt end of the program.
+void GuardSocketFile(int folderFd, const std::string& name);
+void UnguardSocketFile();
 
 // While one lives, the hang-up signals wait. A second hang-up signal ends the
 // program at once; one that came in the middle of replacing a file would

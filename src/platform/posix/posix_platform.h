@@ -1,13 +1,21 @@
 #pragma once
 
+#include <poll.h>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/monitor_protocol.h"
 #include "platform/platform.h"
 
 namespace skarrow {
 
 class LineTransport;
+class NodeMonitor;
 
 // The real platform on Linux. Console: standard input/output (raw mode on a
 // terminal, restored on every way out). Files: POSIX with open-file-description
@@ -46,17 +54,40 @@ class PosixPlatform : public Platform {
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
 
+  // The sysop's monitor (skarrow-monitor): from now on the node listens on
+  // its socket in the node folder (the one $SKARROW_NODE_DIR names, or
+  // .nodes in the working folder), shows every monitor that attaches the
+  // local screen and takes the keys of the one that holds the keyboard as
+  // the local keyboard's. `report` says what the game is doing when a
+  // monitor asks. When the folder can't be used, the local console says so
+  // once and the node plays on unwatched. Implemented in posix_monitor.cpp.
+  void ServeMonitors(std::function<NodeReport()> report);
+
   // The state of the console side, kept out of this header.
   struct Console;
 
  private:
-  // Before a wait: the held local text and the caller's queued output go
-  // out, not after the wait.
+  // Before a wait: the held local text, the caller's queued output and the
+  // monitors' go out, not after the wait.
   void FlushBeforeWait();
+  // Takes what the keyboard holds into the key queue; lets a held ESC go.
+  void PumpKeys();
+  // The monitors' descriptors for a wait, from `fds` on (at most
+  // kMonitorPollSlots), and what the wait found there.
+  std::size_t MonitorPollFds(pollfd* fds) const;
+  void MonitorPolled(const pollfd* fds, std::size_t count);
+  // The fields of the node's report.
+  std::vector<MonitorField> StatusFields();
 
   std::unique_ptr<Console> console_;
   std::unique_ptr<LineTransport> line_;  // once ChooseLine has run
+  LineKind lineKind_ = LineKind::StandardIo;
+  std::unique_ptr<NodeMonitor> monitor_;  // once ServeMonitors has run
+  std::function<NodeReport()> report_;
 };
+
+// Descriptors a wait polls for the monitors at most.
+inline constexpr std::size_t kMonitorPollSlots = 9;
 
 // Maps a program file name to a Linux path: backslashes become slashes, and
 // when the exact name does not exist a case-insensitive match in the same

@@ -59,6 +59,7 @@ void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   // its own, dropped when standard output is the caller's.
   console_->ReleaseHeldText();
   line_ = std::make_unique<LineTransport>(choice, console_->WakeFd());
+  lineKind_ = choice.kind;
   // Start-up goes on to say that no FOSSIL answered; this says why.
   if (!line_->Usable()) WriteLocal("** The caller's line cannot be used: " + line_->Problem() + " **\n");
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/monitor_protocol.h"
+
+namespace skarrow {
+
+struct Door;
+
+// What the game tells the sysop's monitor about this node: the node and
+// door mode, the caller, what the node is doing, the caller's time.
+NodeReport DescribeNode(const Door& door);
+
+}  // namespace skarrow

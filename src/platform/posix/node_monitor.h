@@ -1,0 +1,117 @@
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/monitor_protocol.h"
+#include "platform/screen_model.h"
+
+namespace skarrow {
+
+// The folder the nodes' sockets are in when nothing else names one: in the
+// door's working folder, which every node of a BBS shares.
+inline constexpr char kDefaultNodeFolder[] = ".nodes";
+// The environment variable that names another node folder (for the door and
+// for skarrow-monitor alike).
+inline constexpr char kNodeFolderVariable[] = "SKARROW_NODE_DIR";
+
+// The socket file of the node with process id `pid`.
+std::string NodeSocketName(pid_t pid);
+// A path to `name` in the folder that fits a Unix socket's address: the
+// folder's own name when it is short enough, otherwise the path through the
+// folder's open descriptor `folderFd` (/proc/self/fd/N/name). Empty when
+// neither fits.
+std::string SocketAddressPath(const std::string& folder, int folderFd, const std::string& name);
+
+// The node's side of the sysop's monitor (skarrow-monitor; the conversation
+// is in platform/monitor_protocol.h). The node listens on a Unix socket in
+// the node folder. Every byte for the local screen goes into a model of that
+// screen, so a monitor attaching at any moment is shown the screen as it
+// stands, and then to every attached monitor. A monitor that holds the
+// keyboard types on the local keyboard: its bytes go through a key decoder
+// of its own into the local keyboard's queue.
+//
+// Only the node's own user and root may connect: the peer's credentials are
+// checked on every connection, besides the folder's mode (0700 when the node
+// makes it) and the socket's (0600). Nothing here ever waits: sockets are
+// non-blocking, each monitor has a bounded backlog, and one that falls behind
+// is given the whole screen afresh once it takes bytes again, or let go when
+// it takes nothing for a minute.
+class NodeMonitor {
+ public:
+  // Connections at once, monitors and questions alike; more are refused.
+  static constexpr std::size_t kConnectionLimit = 8;
+  static constexpr std::size_t kPollSlots = kConnectionLimit + 1;
+
+  // `status` gives the fields of the node's report when a monitor asks.
+  explicit NodeMonitor(std::function<std::vector<MonitorField>()> status);
+  ~NodeMonitor();
+  NodeMonitor(const NodeMonitor&) = delete;
+  NodeMonitor& operator=(const NodeMonitor&) = delete;
+
+  // Makes the node folder (mode 0700) when it is missing and listens on the
+  // node's socket in it. False when that can't be done; Problem() says why.
+  bool Listen(const std::string& folder);
+  const std::string& Problem() const { return problem_; }
+  bool Listening() const { return listenFd_ >= 0; }
+
+  // Bytes for the local screen, as the program writes them (CP437, "\n").
+  void Mirror(std::string_view bytes);
+  // Sends what waits for the monitors and lets go of the ones that are done
+  // or stuck. Never waits.
+  void Flush();
+  // A monitor is attached (holding the keyboard or watching).
+  bool Watched() const;
+  // The process id of the monitor that holds the keyboard, or 0.
+  pid_t KeyboardHolder() const;
+
+  // For the program's waits: the descriptors to poll (at most kPollSlots)
+  // and what the poll found. `keysFull`: the keyboard queue takes no more
+  // for now, so the keyboard's monitor is not read. Keys go to `keys`.
+  std::size_t PollFds(pollfd* fds, bool keysFull) const;
+  void Polled(const pollfd* fds, std::size_t count, std::deque<uint8_t>& keys);
+  // A lone ESC from the keyboard's monitor is the ESC key once 50 ms have
+  // passed without more: the milliseconds until then (-1: none held), and
+  // letting it go when they are over.
+  int EscapeDueInMs() const;
+  void ExpireEscape(std::deque<uint8_t>& keys);
+
+  // Tells every monitor `lastWord`, closes everything and removes the socket.
+  void Close(std::string_view lastWord);
+
+ private:
+  struct Connection;
+
+  void Accept();
+  void Refuse(int fd, const std::string& why);
+  void ReadFrom(Connection& c, std::deque<uint8_t>& keys, bool hungUp);
+  void TakeKeys(Connection& c, std::string_view bytes, std::deque<uint8_t>& keys);
+  void Answer(Connection& c, std::string_view line);
+  void StartWatching(Connection& c, bool keyboard);
+  void Send(Connection& c);
+  void DropSent(Connection& c);
+  void CutBacklog(Connection& c);
+  void Drop(Connection& c);
+  Connection* Holder() const;
+
+  std::function<std::vector<MonitorField>()> status_;
+  ScreenModel model_;
+  std::string problem_;
+  int folderFd_ = -1;
+  int listenFd_ = -1;
+  std::string socketName_;
+  std::string socketPath_;  // the folder's name and the socket's (an address may need the short way)
+  std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace skarrow

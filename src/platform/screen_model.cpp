@@ -1,0 +1,204 @@
+#include "platform/screen_model.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+
+#include "platform/local_text.h"
+
+namespace skarrow {
+
+namespace {
+
+// The emulator's answers to terminal queries go nowhere: nobody asked.
+void DropAnswers(const char*, size_t, void*) {}
+
+// The attributes a cell is drawn with, as the screen keeps them.
+struct Pen {
+  bool bold = false;
+  bool italic = false;
+  bool blink = false;
+  bool reverse = false;
+  bool strike = false;
+  int underline = 0;
+  int font = 0;
+  VTermColor fg{};
+  VTermColor bg{};
+
+  bool operator==(const Pen& o) const {
+    return bold == o.bold && italic == o.italic && blink == o.blink && reverse == o.reverse && strike == o.strike &&
+           underline == o.underline && font == o.font && vterm_color_is_equal(&fg, &o.fg) != 0 &&
+           vterm_color_is_equal(&bg, &o.bg) != 0;
+  }
+};
+
+Pen PenOf(const VTermScreenCell& cell) {
+  Pen pen;
+  pen.bold = cell.attrs.bold != 0;
+  pen.italic = cell.attrs.italic != 0;
+  pen.blink = cell.attrs.blink != 0;
+  pen.reverse = cell.attrs.reverse != 0;
+  pen.strike = cell.attrs.strike != 0;
+  pen.underline = static_cast<int>(cell.attrs.underline);
+  pen.font = static_cast<int>(cell.attrs.font);
+  pen.fg = cell.fg;
+  pen.bg = cell.bg;
+  return pen;
+}
+
+Pen PenOf(const VTermState* state) {
+  Pen pen;
+  VTermValue v{};
+  auto flag = [&](VTermAttr attr) {
+    vterm_state_get_penattr(state, attr, &v);
+    return v.boolean != 0;
+  };
+  pen.bold = flag(VTERM_ATTR_BOLD);
+  pen.italic = flag(VTERM_ATTR_ITALIC);
+  pen.blink = flag(VTERM_ATTR_BLINK);
+  pen.reverse = flag(VTERM_ATTR_REVERSE);
+  pen.strike = flag(VTERM_ATTR_STRIKE);
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
+  pen.underline = v.number;
+  vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v);
+  pen.font = v.number;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+  pen.fg = v.color;
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+  pen.bg = v.color;
+  return pen;
+}
+
+// A colour as SGR parameters: `base` is 30 for the foreground, 40 for the
+// background. The default colour needs none (the reset before it set it).
+void AppendColour(std::string& out, const VTermColor& colour, int base) {
+  char text[64];
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int index = colour.indexed.idx;
+    if (index < 8) {
+      std::snprintf(text, sizeof text, ";%d", base + index);
+    } else if (index < 16) {
+      std::snprintf(text, sizeof text, ";%d", base + 60 + index - 8);
+    } else {
+      std::snprintf(text, sizeof text, ";%d;5;%d", base + 8, index);
+    }
+  } else {
+    std::snprintf(text, sizeof text, ";%d;2;%d;%d;%d", base + 8, colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+  }
+  out += text;
+}
+
+// The whole pen from a reset on, so no attribute of before survives.
+void AppendPen(std::string& out, const Pen& pen) {
+  out += "\x1b[0";
+  if (pen.bold) out += ";1";
+  if (pen.italic) out += ";3";
+  if (pen.underline == VTERM_UNDERLINE_SINGLE) out += ";4";
+  if (pen.underline == VTERM_UNDERLINE_DOUBLE) out += ";21";
+  if (pen.underline == VTERM_UNDERLINE_CURLY) out += ";4:3";
+  if (pen.blink) out += ";5";
+  if (pen.reverse) out += ";7";
+  if (pen.strike) out += ";9";
+  if (pen.font > 0 && pen.font <= 9) {
+    out += ";1";
+    out.push_back(static_cast<char>('0' + pen.font));
+  }
+  AppendColour(out, pen.fg, 30);
+  AppendColour(out, pen.bg, 40);
+  out += 'm';
+}
+
+void AppendCursorMove(std::string& out, int row, int column) {
+  char text[32];
+  std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
+  out += text;
+}
+
+int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
+  return 1;
+}
+
+constexpr VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, OnTermProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+ScreenModel::ScreenModel() {
+  vt_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, DropAnswers, nullptr);
+  screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursorVisible_);
+  vterm_screen_reset(screen_, 1);
+}
+
+ScreenModel::~ScreenModel() { vterm_free(vt_); }
+
+void ScreenModel::Feed(std::string_view bytes) {
+  // The emulator takes a character split between two writes as two bad
+  // ones, so the start of one at the end waits for its rest.
+  if (!carry_.empty()) {
+    std::string joined = carry_;
+    joined.append(bytes);
+    carry_.clear();
+    FeedWhole(joined);
+  } else {
+    FeedWhole(bytes);
+  }
+}
+
+void ScreenModel::FeedWhole(std::string_view bytes) {
+  const std::size_t whole = bytes.size() - IncompleteUtf8Tail(bytes);
+  carry_.assign(bytes.substr(whole));
+  if (whole > 0) vterm_input_write(vt_, bytes.data(), whole);
+}
+
+std::string ScreenModel::Repaint() const {
+  // CAN ends any sequence the terminal was in the middle of; then the plain
+  // character set and pen, the cursor hidden while the cells go out, a clear.
+  std::string out = "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J";
+  out.reserve(4096);
+  Pen plain;
+  vterm_state_get_default_colors(state_, &plain.fg, &plain.bg);
+  Pen current;
+  bool penKnown = false;
+  for (int row = 0; row < kRows; ++row) {
+    VTermScreenCell cells[kColumns];
+    int last = -1;  // the last cell that a clear does not leave as it is
+    for (int column = 0; column < kColumns; ++column) {
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cells[column]);
+      const VTermScreenCell& cell = cells[column];
+      const bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+      if (!blank || !(PenOf(cell) == plain)) last = column;
+    }
+    if (last < 0) continue;
+    AppendCursorMove(out, row, 0);
+    for (int column = 0; column <= last; ++column) {
+      const VTermScreenCell& cell = cells[column];
+      const Pen pen = PenOf(cell);
+      if (!penKnown || !(pen == current)) {
+        AppendPen(out, pen);
+        current = pen;
+        penKnown = true;
+      }
+      if (cell.chars[0] == 0) {
+        out += ' ';
+      } else {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
+      }
+      if (cell.width > 1) column += cell.width - 1;
+    }
+  }
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(state_, &cursor);
+  AppendCursorMove(out, cursor.row, cursor.col);
+  AppendPen(out, PenOf(state_));
+  if (cursorVisible_) out += "\x1b[?25h";
+  return out;
+}
+
+}  // namespace skarrow

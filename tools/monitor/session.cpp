@@ -1,0 +1,208 @@
+#include "session.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "node_list.h"
+#include "platform/local_text.h"
+#include "platform/monitor_protocol.h"
+#include "platform/posix/posix_console.h"
+
+namespace skarrow {
+
+namespace {
+
+// Keys that the node has not taken yet wait here, up to this much; more is
+// dropped rather than holding the screen back.
+constexpr std::size_t kPendingKeysLimit = 4096;
+constexpr int kNodeRows = 25;
+
+// Set by the signals that end a watch (a signal handler can reach nothing
+// else); the loop looks at it after every wait.
+volatile sig_atomic_t g_stop = 0;
+
+void OnStop(int) { g_stop = 1; }
+
+void CatchSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  ::sigemptyset(&stop.sa_mask);
+  stop.sa_flags = 0;  // no SA_RESTART: the wait ends at once
+  for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::sigaction(s, &stop, nullptr);
+}
+
+bool WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(1, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      if (g_stop) return false;
+      continue;
+    }
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The sysop's terminal in raw mode while the node is watched (every key goes
+// to the node as it is typed), put back as it was at the end.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    if (::isatty(0) != 1 || ::tcgetattr(0, &saved_) != 0) return;
+    termios raw = saved_;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(0, TCSANOW, &raw) == 0;
+  }
+  ~RawTerminal() {
+    if (raw_) ::tcsetattr(0, TCSADRAIN, &saved_);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  termios saved_{};
+  bool raw_ = false;
+};
+
+}  // namespace
+
+std::string Utf8ToCp437::Convert(std::string_view utf8) {
+  std::string text = carry_;
+  text.append(utf8);
+  carry_ = text.substr(text.size() - IncompleteUtf8Tail(text));
+  text.resize(text.size() - carry_.size());
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    std::size_t length = 1;
+    char32_t cp = lead;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      cp = lead & 0x07;
+    } else if (lead >= 0x80) {
+      cp = 0xFFFD;  // a stray continuation byte
+    }
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    const int byte = Cp437Byte(cp);
+    bytes.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+  }
+  return LocalText(bytes, LocalTextMode{false, false, true});
+}
+
+int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) {
+  const bool utf8 = LocaleIsUtf8();
+  winsize size{};
+  const bool sized = ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
+  if (sized && (size.ws_row < kNodeRows || size.ws_col < 80)) {
+    std::fprintf(stderr,
+                 "skarrow-monitor: this terminal is %dx%d; the node's screen is 80x25, and its last row holds the "
+                 "sysop's bar\n",
+                 size.ws_col, size.ws_row);
+  }
+  const std::string notice =
+      "skarrow-monitor: " + name + (keyboard ? ", with the keyboard." : ", view only.") + " Ctrl-] detaches.";
+  std::printf("%s\n", notice.c_str());
+  std::fflush(stdout);
+  // A taller terminal keeps the node's 25 rows on top, scrolling as the
+  // node's own screen does, and the notice below them.
+  const int rows = sized ? size.ws_row : kNodeRows;
+  const bool roomBelow = rows > kNodeRows;
+  CatchSignals();
+
+  std::string lastWord;
+  bool detached = false;
+  {
+    RawTerminal raw;
+    if (roomBelow) WriteOut("\x1b[1;25r");
+    const bool stdinTerminal = ::isatty(0) == 1;
+    bool stdinOpen = true;
+    Utf8ToCp437 toCp437;
+    std::string inbox = std::move(rest);
+    std::string pending;  // keys for the node
+    bool ended = false;
+    while (!ended && !detached && !g_stop) {
+      // Whole frames first: the answer may have come with some.
+      for (std::size_t length = FrameLength(inbox); length > 0 && length <= inbox.size(); length = FrameLength(inbox)) {
+        const std::string_view payload = std::string_view(inbox).substr(kFrameHeader, length - kFrameHeader);
+        if (inbox[0] == kFrameData) {
+          if (!WriteOut(utf8 ? std::string(payload) : toCp437.Convert(payload))) detached = true;
+          // The node's clear wipes the notice too: it is written again.
+          if (roomBelow && payload.find("\x1b[2J") != std::string_view::npos) {
+            WriteOut("\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0m\x1b[2K" + notice + "\x1b" "8");
+          }
+        } else if (inbox[0] == kFrameNotice) {
+          lastWord = std::string(payload);
+          ended = true;
+        }
+        inbox.erase(0, length);
+      }
+      if (ended || detached) break;
+      pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
+                       {stdinOpen ? 0 : -1, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;  // a signal: the loop looks at it
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[16384];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) ended = true;
+        if (n > 0) inbox.append(buffer, static_cast<std::size_t>(n));
+      }
+      if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+          // The terminal has gone: the sysop has gone. Keys from a file or
+          // a pipe simply end.
+          if (stdinTerminal) detached = true;
+          stdinOpen = false;
+        }
+        for (ssize_t i = 0; i < n && !detached; ++i) {
+          if (static_cast<uint8_t>(buffer[i]) == kDetachKey) {
+            detached = true;
+          } else if (keyboard && pending.size() < kPendingKeysLimit) {
+            pending.push_back(buffer[i]);
+          }
+        }
+      }
+      if (!pending.empty()) {
+        const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+      }
+    }
+    if (g_stop) detached = true;
+    // The terminal as the shell had it: plain pen, whole screen, cursor on.
+    WriteOut(std::string("\x1b[0m") + (roomBelow ? "\x1b[r" : "") + "\x1b[?25h\x1b[" + std::to_string(rows) +
+             ";1H\r\n");
+  }
+  ::close(fd);
+  if (!lastWord.empty()) {
+    std::printf("skarrow-monitor: %s\n", Shown(lastWord, utf8, 200).c_str());
+  } else if (detached) {
+    std::printf("skarrow-monitor: detached from %s.\n", name.c_str());
+  } else {
+    std::printf("skarrow-monitor: %s has closed the connection.\n", name.c_str());
+  }
+  return 0;
+}
+
+}  // namespace skarrow
