@@ -13,7 +13,7 @@ namespace {
 
 static_assert(kMonitorPollSlots == NodeMonitor::kPollSlots);
 
-const char* DescriptorKind(int fd) {
+const char* LineWord(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return "fd";
   if (S_ISSOCK(info.st_mode)) return "socket";
@@ -46,7 +46,7 @@ std::vector<MonitorField> PosixPlatform::StatusFields() {
     } else if (lineKind_ == LineKind::SerialDevice) {
       line = "serial";
     } else {
-      line = DescriptorKind(line_->ReadFd());
+      line = LineWord(line_->ReadFd());
     }
   }
   const int32_t now = Now();
