@@ -248,7 +248,9 @@ void ShowUsage(Door& door, const std::string& firstLine) {
     if (now > start + kUsageSeconds || platform.LocalKeyWaiting() || platform.HangupPending()) break;
     SendLocal(door, Format("Press a key, or just wait %2d seconds, to exit.\r", start + kUsageSeconds - now));
     // The second's pause, cut short by a key: the countdown ends at once.
-    while (platform.Now() == now && !platform.LocalKeyWaiting() && !platform.HangupPending()) platform.IdleWait();
+    while (platform.Now() == now && !platform.LocalKeyWaiting() && !platform.HangupPending()) {
+      platform.IdleWait(now + 1, false);
+    }
   }
   if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
   ExitDoor(door);

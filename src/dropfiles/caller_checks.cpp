@@ -45,7 +45,10 @@ void AwaitDiagnosticKey(Door& door) {
     const int32_t elapsed = platform.Now() - start;
     return elapsed < 0 || elapsed >= kDiagnosticKeyWaitSeconds;
   };
-  while (!platform.LocalKeyWaiting() && !platform.HangupPending() && !waited()) platform.IdleWait();
+  // Only the sysop's key ends the wait; the caller's bytes wait for the game.
+  while (!platform.LocalKeyWaiting() && !platform.HangupPending() && !waited()) {
+    platform.IdleWait(start + kDiagnosticKeyWaitSeconds, false);
+  }
   if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
 }
 
@@ -78,7 +81,7 @@ void CarrierTest(Door& door) {
     // A hang-up signal means the BBS wants the node back now; the next wait
     // for a key finds the carrier gone and leaves.
     if (counter == 0 || platform.HangupPending()) break;
-    if (!platform.LocalKeyWaiting()) platform.IdleWait();
+    if (!platform.LocalKeyWaiting()) platform.IdleWait(lastSecond + 1, false);
   }
 }
 

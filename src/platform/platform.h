@@ -96,10 +96,15 @@ class Platform {
   // that gives the sysop time to read a message. A second hang-up signal
   // still ends the program at once.
   virtual void SleepThroughHangup(int milliseconds) = 0;
-  // The wait of a polling loop that found nothing: returns when input arrives
-  // on the keyboard or the caller's line, the line hangs up, or the next clock
-  // second begins.
-  virtual void IdleWait() = 0;
+  // The wait of a polling loop that found nothing: sleeps until something
+  // can change. Returns when a key arrives (the keyboard, a sysop's monitor),
+  // a byte arrives on the caller's line (only when `callerInput`: a loop
+  // that does not read the line is not woken by it), the caller hangs up, a
+  // signal arrives, or the clock (as Now() reads it) reaches the second
+  // `until`; without `until` nothing but those ends it. An `until` that has
+  // already come is the next second, so a loop never spins. The wait may end
+  // early now and then; the loop looks again and waits again.
+  virtual void IdleWait(std::optional<int32_t> until, bool callerInput) = 0;
   // True once SIGHUP or SIGTERM (or SIGINT) has arrived: counts as a carrier loss.
   virtual bool HangupPending() = 0;
 

@@ -36,7 +36,8 @@ void SysopChat(Door& door) {
     }
     if (lastLocal == 27) break;
     if (!CarrierPresent(door)) break;
-    if (!active) door.platform.IdleWait();
+    // Nothing in the chat counts time: only a key or a hang-up ends the wait.
+    if (!active) door.platform.IdleWait(std::nullopt, true);
   }
   // The sysop's keys count as well: the chat itself was activity.
   door.time.lastInputTime = door.platform.Now();

@@ -63,8 +63,10 @@ uint8_t ReadKey(Door& door) {
       door.time.lastInputTime = door.time.currentTime;
       return link_receive(door);
     }
-    // Nothing this pass: sleep until input, a hang-up or the next second.
-    door.platform.IdleWait();
+    // Nothing this pass: sleep until a key, a hang-up, or the moment the time
+    // checks next have something to do. A message entry, which holds the
+    // caller's port at 0, is not woken by the caller's bytes.
+    door.platform.IdleWait(NextTimeCheck(door), door.caller.comPort != 0);
   }
 }
 

@@ -19,6 +19,16 @@ constexpr int32_t kInactivityLimit = 180;
   ExitDoor(door);
 }
 
+// `base` + `seconds` as the clock counts, wrapping as CheckTime's
+// differences do.
+int32_t SecondsAfter(int32_t base, int32_t seconds) {
+  return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(seconds));
+}
+
+int32_t Since(int32_t now, int32_t then) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
 }  // namespace
 
 void CheckTime(Door& door) {
@@ -26,8 +36,7 @@ void CheckTime(Door& door) {
   t.currentTime = door.platform.Now();
   // Differences are taken as signed 32-bit values: a clock that goes back
   // makes them negative, and nothing is counted until it has caught up.
-  if (static_cast<int32_t>(static_cast<uint32_t>(t.currentTime) - static_cast<uint32_t>(t.minuteClock)) >=
-      kMinute) {
+  if (Since(t.currentTime, t.minuteClock) >= kMinute) {
     t.minuteClock = t.currentTime;
     door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);
     t.doorMinutes = static_cast<int16_t>(t.doorMinutes + 1);
@@ -41,10 +50,18 @@ void CheckTime(Door& door) {
       t.warnedAtFive = true;
     }
   }
-  if (static_cast<int32_t>(static_cast<uint32_t>(t.currentTime) - static_cast<uint32_t>(t.lastInputTime)) >
-      kInactivityLimit) {
+  if (Since(t.currentTime, t.lastInputTime) > kInactivityLimit) {
     EndVisit(door, 15, "No user input for 3 minutes. Returning to the BBS.");
   }
+}
+
+int32_t NextTimeCheck(const Door& door) {
+  const TimeState& t = door.time;
+  const int32_t minute = SecondsAfter(t.minuteClock, kMinute);
+  const int32_t inactive = SecondsAfter(t.lastInputTime, kInactivityLimit + 1);
+  // The nearer of the two as seen from now (a clock set back puts both far
+  // ahead, and the wait is then the platform's longest).
+  return Since(minute, t.currentTime) <= Since(inactive, t.currentTime) ? minute : inactive;
 }
 
 }  // namespace skarrow

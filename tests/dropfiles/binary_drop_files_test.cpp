@@ -139,6 +139,19 @@ TEST(DiagnosticKey, TheWaitEndsOnAHangup) {
   EXPECT_EQ(bench.fake.Seconds(), start);
 }
 
+// The caller's bytes wait for the game: they neither end the sysop's wait
+// nor wake it (that wait used to return at once for them, and spin).
+TEST(DiagnosticKey, TheCallersBytesNeitherEndNorWakeTheWait) {
+  DropBench bench(kOpus);
+  bench.door.caller.comPort = 1;
+  bench.fake.FeedRemote("abc");
+  const int32_t start = bench.fake.Seconds();
+  RunCallerCheck(bench.door, CallerCheck::DiagnosticKey);
+  EXPECT_EQ(bench.fake.Seconds(), start + 60);
+  EXPECT_EQ(bench.fake.idleUntil, (std::vector<std::optional<int32_t>>{start + 60}));
+  EXPECT_EQ(bench.fake.remoteInput.size(), 3u);
+}
+
 TEST(DiagnosticKey, TheWaitEndsAfterAMinuteWithoutAKeyboard) {
   DropBench bench(kOpus);
   const int32_t start = bench.fake.Seconds();

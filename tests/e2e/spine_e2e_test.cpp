@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +253,81 @@ TEST_F(SpineE2e, ClosedStandardDescriptorsLeaveTheIdleWaitAsleep) {
     ASSERT_TRUE(WIFEXITED(status)) << "no exit after SIGTERM";
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// Timeslices the process has had on a processor: how often it woke up.
+int64_t Wakeups(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  int64_t ns = 0;
+  int64_t waited = 0;
+  int64_t slices = -1;
+  in >> ns >> waited >> slices;
+  return slices;
+}
+
+// At the title nothing changes before the caller's next minute: the node
+// sleeps through the seconds between (it used to wake every second).
+TEST_F(SpineE2e, AnIdleNodeAtTheTitleSleepsUntilItsNextMinute) {
+  PtySession s(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(s.WaitForText("press a key")) << s.ScreenText();
+  s.Pump(300);
+  const int64_t before = Wakeups(s.Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const int64_t woken = Wakeups(s.Pid()) - before;
+  RecordProperty("wakeups_in_3_s", std::to_string(woken));
+  EXPECT_LE(woken, 1);
+  // A key still wakes it at once.
+  s.Send("?");
+  EXPECT_TRUE(s.WaitForText("INFO PAGE ONE", 1000)) << s.ScreenText();
+  Walk(s, {{"x", "INFO PAGE TWO"}, {"x", "INFO PAGE THREE"}, {"x", "TITLE SCREEN"}});
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(5000), 0);
+}
+
+// Each screen update reaches the sysop's terminal in one write, whatever
+// number of pieces the program wrote it in: a packet socket as standard
+// output keeps the writes apart.
+TEST_F(SpineE2e, TheConsoleGetsEachScreenUpdateInOneWrite) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    const int none = ::open("/dev/null", O_RDONLY);
+    ::dup2(none, 0);
+    ::dup2(ends[1], 1);
+    ::execl(SKARROW_BINARY, SKARROW_BINARY, "LOCAL", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(ends[1]);
+  std::vector<std::string> writes;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < due) {
+    pollfd p{ends[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::recv(ends[0], buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    writes.emplace_back(buffer, static_cast<std::size_t>(n));
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ends[0]);
+
+  // The title: its clear, both lines and the status bar, in one write.
+  int titles = 0;
+  for (const std::string& w : writes) {
+    if (w.find("TITLE SCREEN OF THE PIT") == std::string::npos) continue;
+    ++titles;
+    EXPECT_NE(w.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(w.find("press a key"), std::string::npos);
+    EXPECT_NE(w.find("Time left:"), std::string::npos);
+  }
+  EXPECT_EQ(titles, 1);
+  // The start-up lines and the title: a few writes, not one per line.
+  EXPECT_LE(writes.size(), 3u) << writes.size() << " writes";
 }
 
 }  // namespace

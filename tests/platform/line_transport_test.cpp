@@ -143,7 +143,7 @@ class LineTest : public ::testing::Test {
     const auto start = Clock::now();
     while (MsSince(start) < ms) {
       if (DataReady()) return true;
-      platform_.IdleWait();
+      platform_.IdleWait(platform_.Now() + 1, true);
     }
     return false;
   }
@@ -205,7 +205,7 @@ TEST_F(LineTest, OutputLeavesBeforeEveryWait) {
   platform_.SleepMs(1);
   EXPECT_EQ(ReadFor(peerFd_, 50), "ab");
   SendText("cd");
-  platform_.IdleWait();
+  platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_EQ(ReadFor(peerFd_, 50), "cd");
   SendText("ef");
   Call(kInt14Drain);
@@ -225,7 +225,7 @@ TEST_F(LineTest, PeerThatClosesIsACarrierLoss) {
   ClosePeer();
   // The byte that came before the hang-up is still there to be read.
   const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_FALSE(Carrier());
   EXPECT_FALSE(platform_.HangupPending()) << "without the watchdog only the status says so";
   EXPECT_NE(Call(kInt14Init), kFossilSignature);
@@ -314,7 +314,7 @@ TEST_F(LineTest, TelnetClientThatLeavesIsACarrierLoss) {
   EXPECT_TRUE(Carrier());
   ClosePeer();
   const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_FALSE(Carrier());
   EXPECT_LT(MsSince(start), 1500);
 }
@@ -393,7 +393,7 @@ TEST_F(LineTest, ALineDroppedForALocalGameNoLongerCutsPauses) {
   OpenSocketPair();
   ClosePeer();
   const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
   ASSERT_FALSE(Carrier());
   platform_.DropLine();
   EXPECT_EQ(::fcntl(doorFd_, F_GETFL) & O_NONBLOCK, 0) << "the descriptor goes back as the BBS left it";
@@ -437,7 +437,7 @@ TEST_F(LineTest, SerialDeviceThatHangsUpIsACarrierLoss) {
   EXPECT_TRUE(Carrier());
   ClosePeer();
   const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait();
+  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_FALSE(Carrier());
   EXPECT_LT(MsSince(start), 1500);
 }
@@ -469,7 +469,7 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
   // Nothing happens: the wait lasts until the next second begins.
   AlignToSecond(300);
   auto start = Clock::now();
-  platform_.IdleWait();
+  platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_GT(MsSince(start), 500);
 
   // A byte from the caller ends it at once.
@@ -479,7 +479,7 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     WriteAll(peerFd_, "k");
   });
-  platform_.IdleWait();
+  platform_.IdleWait(platform_.Now() + 1, true);
   writer.join();
   EXPECT_LT(MsSince(start), 400);
   EXPECT_TRUE(DataReady());
@@ -493,14 +493,50 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::shutdown(peerFd_, SHUT_RDWR);
   });
-  platform_.IdleWait();
+  platform_.IdleWait(platform_.Now() + 1, true);
   closer.join();
   EXPECT_LT(MsSince(start), 400);
   EXPECT_FALSE(Carrier());
   AlignToSecond(300);
   start = Clock::now();
-  platform_.IdleWait();
+  platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_GT(MsSince(start), 500);
+}
+
+// A wait given a later second sleeps until that second; one that does not
+// read the caller's line is not woken by the caller's bytes, but still by a
+// hang-up.
+TEST_F(LineTest, IdleWaitSleepsUntilItsSecondAndReadsTheLineOnlyWhenAsked) {
+  OpenSocketPair();
+  AlignToSecond(300);
+  int32_t before = platform_.Now();
+  auto start = Clock::now();
+  platform_.IdleWait(before + 2, true);
+  EXPECT_GT(MsSince(start), 1500);
+  EXPECT_EQ(platform_.Now(), before + 2);
+
+  AlignToSecond(300);
+  before = platform_.Now();
+  start = Clock::now();
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WriteAll(peerFd_, "k");
+  });
+  platform_.IdleWait(before + 1, false);
+  writer.join();
+  EXPECT_GT(MsSince(start), 500);
+  EXPECT_EQ(platform_.Now(), before + 1);
+  EXPECT_TRUE(Carrier());
+
+  start = Clock::now();
+  std::thread closer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::shutdown(peerFd_, SHUT_RDWR);
+  });
+  platform_.IdleWait(platform_.Now() + 5, false);
+  closer.join();
+  EXPECT_LT(MsSince(start), 400);
+  EXPECT_FALSE(Carrier());
 }
 
 TEST(PosixClock, AWaitForTheNextSecondSeesIt) {
@@ -513,7 +549,7 @@ TEST(PosixClock, AWaitForTheNextSecondSeesIt) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     const auto start = Clock::now();
-    platform.IdleWait();
+    platform.IdleWait(platform.Now() + 1, true);
     const int32_t after = platform.Now();
     EXPECT_EQ(after, before + 1);
     EXPECT_LT(MsSince(start), 1100);

@@ -307,13 +307,26 @@ TEST_P(ServersE2e, TheLastScreenAfterQReachesTheCaller) {
   EveryVisitEndsWith([](PtySession& caller) { caller.Send("Q"); }, "");
 }
 
+// An idle door sleeps until the moment its time checks are due by its clock
+// when the wait began; a clock moved on meanwhile does not wake it. A key
+// does, and the time checks come before the key is taken.
 TEST_P(ServersE2e, TheLastScreenAfterTheTimeLimitReachesTheCaller) {
   GiveMinutes(1);
-  EveryVisitEndsWith([this](PtySession&) { SetClock(61); }, "Time limit exceeded. Returning to the BBS.");
+  EveryVisitEndsWith(
+      [this](PtySession& caller) {
+        SetClock(61);
+        caller.Send(" ");
+      },
+      "Time limit exceeded. Returning to the BBS.");
 }
 
 TEST_P(ServersE2e, TheLastScreenAfterInactivityReachesTheCaller) {
-  EveryVisitEndsWith([this](PtySession&) { SetClock(181); }, "No user input for 3 minutes. Returning to the BBS.");
+  EveryVisitEndsWith(
+      [this](PtySession& caller) {
+        SetClock(181);
+        caller.Send(" ");
+      },
+      "No user input for 3 minutes. Returning to the BBS.");
 }
 
 // The head's screen row, or -1.

@@ -67,12 +67,20 @@ void FakePlatform::SleepThroughHangup(int milliseconds) {
 
 bool FakePlatform::RemoteWaiting() const { return !remoteInput.empty() && remoteInput.front().atMs <= nowMs; }
 
-void FakePlatform::IdleWait() {
+void FakePlatform::IdleWait(std::optional<int32_t> until, bool callerInput) {
   ++idleWaits;
-  int64_t next = (nowMs / 1000 + 1) * 1000;
+  idleUntil.push_back(until);
+  idleForCaller.push_back(callerInput);
+  // As the real wait: an `until` that has come is the next second; without
+  // one the wait lasts, as the real one at most does, a minute.
+  int64_t next = until && *until > Seconds() ? int64_t{*until} * 1000
+                 : until                    ? (nowMs / 1000 + 1) * 1000
+                                            : nowMs + 60'000;
   if (!keys.empty() && keys.front().atMs > nowMs) next = std::min(next, keys.front().atMs);
-  if (!remoteInput.empty() && remoteInput.front().atMs > nowMs) next = std::min(next, remoteInput.front().atMs);
-  if (LocalKeyWaiting() || RemoteWaiting() || hangup) return;
+  if (callerInput && !remoteInput.empty() && remoteInput.front().atMs > nowMs) {
+    next = std::min(next, remoteInput.front().atMs);
+  }
+  if (LocalKeyWaiting() || (callerInput && RemoteWaiting()) || hangup) return;
   nowMs = next;
 }
 

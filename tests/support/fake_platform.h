@@ -46,6 +46,8 @@ class FakePlatform : public Platform {
   std::vector<int> sleeps;       // every pause asked for, in milliseconds
   std::vector<int> sleepsThroughHangup;  // the pauses that a hang-up does not cut
   int idleWaits = 0;
+  std::vector<std::optional<int32_t>> idleUntil;  // the `until` of every IdleWait
+  std::vector<bool> idleForCaller;               // and whether the caller's bytes could end it
   bool hangup = false;
   int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
 
@@ -94,7 +96,7 @@ class FakePlatform : public Platform {
   int32_t Now() override;
   void SleepMs(int milliseconds) override;
   void SleepThroughHangup(int milliseconds) override;
-  void IdleWait() override;
+  void IdleWait(std::optional<int32_t> until, bool callerInput) override;
   bool HangupPending() override;
   void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;

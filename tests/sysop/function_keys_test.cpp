@@ -199,6 +199,18 @@ TEST_F(SysopBar, ChatEchoesBothSidesUntilTheSysopsEscape) {
   EXPECT_NE(fake.remote.find("\x1b[11;11f@"), std::string::npos);
 }
 
+// Nothing in the chat waits for the clock: an idle chat sleeps until a key
+// (at most a minute at a time), not from second to second.
+TEST_F(SysopBar, AnIdleChatSleepsUntilAKey) {
+  door.caller.comPort = 1;
+  door.caller.doorMode = kDoorSys;
+  fake.FeedFunctionKey(4);
+  fake.FeedKeysAt(fake.Seconds() + 600, "\x1b");
+  EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_LE(fake.idleWaits, 11);
+  for (const auto& until : fake.idleUntil) EXPECT_FALSE(until);
+}
+
 TEST_F(SysopBar, TheCallersControlsInTheChatActOnlyOnTheCallersScreen) {
   door.caller.comPort = 1;
   door.caller.doorMode = kDoorSys;

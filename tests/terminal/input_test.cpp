@@ -93,6 +93,30 @@ TEST_F(Input, ReadKeyWaitsWithoutSpinning) {
   EXPECT_LE(fake.idleWaits, 6);
 }
 
+// An idle wait for a key sleeps until the time checks have something to do:
+// each of the caller's minutes, then the end of three minutes without a key.
+TEST_F(Input, AnIdleReadKeySleepsUntilTheTimeChecksAreDue) {
+  const int32_t start = fake.Seconds();
+  ASSERT_TRUE(RunToExit([&] { ReadKey(door); }));
+  EXPECT_EQ(fake.idleUntil, (std::vector<std::optional<int32_t>>{start + 60, start + 120, start + 180, start + 181}));
+  EXPECT_EQ(door.caller.minutesLeft, 237);
+  EXPECT_NE(fake.local.find("No user input for 3 minutes."), std::string::npos);
+}
+
+// The caller's bytes wake only a wait that reads the caller's line: not one
+// in a message entry, which holds the caller's port at 0 (that wait used to
+// return at once for them, and spin).
+TEST_F(Input, TheCallersBytesWakeOnlyAWaitThatReadsTheLine) {
+  Remote();
+  fake.FeedRemote("e");
+  door.caller.comPort = 0;
+  fake.FeedKeysAt(fake.Seconds() + 30, "k");
+  EXPECT_EQ(ReadKey(door), 'k');
+  EXPECT_EQ(fake.idleForCaller, std::vector<bool>{false});
+  door.caller.comPort = 1;
+  EXPECT_EQ(ReadKey(door), 'e');
+}
+
 TEST_F(Input, KeyWaitingSeesBothKeyboardsAndConsumesNothing) {
   EXPECT_FALSE(KeyWaiting(door));
   Remote();

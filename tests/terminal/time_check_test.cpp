@@ -36,6 +36,26 @@ TEST_F(TimeCheck, MinuteIsCountedAtSixtySecondsNotFiftyNine) {
   EXPECT_NE(fake.local.find("Door time:1  "), std::string::npos);  // the bar was redrawn
 }
 
+TEST_F(TimeCheck, TheNextCheckIsTheNearerOfTheMinuteAndTheInactivityLimit) {
+  const struct {
+    const char* what;
+    int32_t minuteClock, lastInput, next;  // seconds from now
+  } cases[] = {
+      {"a fresh minute", 0, 0, 60},
+      {"half a minute gone", -30, 0, 30},
+      {"170 s without a key", -30, -170, 11},
+      {"a key just now, a second to the minute", -59, 0, 1},
+      {"the clock set back an hour", 3600, 3600, 3660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    door.time.currentTime = fake.Seconds();
+    door.time.minuteClock = fake.Seconds() + c.minuteClock;
+    door.time.lastInputTime = fake.Seconds() + c.lastInput;
+    EXPECT_EQ(NextTimeCheck(door), fake.Seconds() + c.next);
+  }
+}
+
 TEST_F(TimeCheck, OneMinuteAtMostPerCall) {
   After(150);
   EXPECT_EQ(door.caller.minutesLeft, 239);

@@ -46,7 +46,7 @@ class CheckPlatform : public Platform {
   int32_t Now() override { return 0; }
   void SleepMs(int) override {}
   void SleepThroughHangup(int) override {}
-  void IdleWait() override {}
+  void IdleWait(std::optional<int32_t>, bool) override {}
   bool HangupPending() override { return false; }
   void ChooseLine(const LineChoice&) override {}
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;

@@ -435,11 +435,19 @@ void NodeMonitor::Drop(Connection& c) {
   c.stage = Connection::Stage::Closing;
 }
 
-int NodeMonitor::EscapeDueInMs() const {
+int NodeMonitor::DueInMs() const {
+  int64_t due = -1;
+  const auto take = [&due](int64_t at) { due = due < 0 ? at : std::min(due, at); };
   const Connection* holder = Holder();
-  if (holder == nullptr || !holder->decoder.Pending()) return -1;
-  const int64_t left = holder->escapeDueMs - MonotonicMs();
-  return left > 0 ? static_cast<int>(left) : 0;
+  if (holder != nullptr && holder->decoder.Pending()) take(holder->escapeDueMs);
+  for (const auto& c : connections_) {
+    if (c->fd < 0) continue;
+    if (c->stage == Connection::Stage::Hello || c->stage == Connection::Stage::Closing) take(c->deadlineMs);
+    if (c->stuckSinceMs >= 0) take(c->stuckSinceMs + kStuckLimitMs);
+  }
+  if (due < 0) return -1;
+  const int64_t left = due - MonotonicMs();
+  return left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0;
 }
 
 void NodeMonitor::ExpireEscape(std::deque<uint8_t>& keys) {

@@ -80,10 +80,12 @@ class NodeMonitor {
   // for now, so the keyboard's monitor is not read. Keys go to `keys`.
   std::size_t PollFds(pollfd* fds, bool keysFull) const;
   void Polled(const pollfd* fds, std::size_t count, std::deque<uint8_t>& keys);
-  // A lone ESC from the keyboard's monitor is the ESC key once 50 ms have
-  // passed without more: the milliseconds until then (-1: none held), and
-  // letting it go when they are over.
-  int EscapeDueInMs() const;
+  // The milliseconds until a wait must end for the monitors' sake (-1: no
+  // such moment): a lone ESC from the keyboard's monitor is the ESC key once
+  // 50 ms have passed without more, a request or a last word is waited for
+  // only so long, a monitor that takes nothing is let go after a minute.
+  int DueInMs() const;
+  // Lets the keyboard monitor's held ESC go when its 50 ms are over.
   void ExpireEscape(std::deque<uint8_t>& keys);
 
   // Tells every monitor `lastWord`, closes everything and removes the socket.

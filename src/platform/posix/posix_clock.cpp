@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 #include "platform/posix/line_transport.h"
 #include "platform/posix/node_monitor.h"
@@ -30,6 +31,24 @@ int MsToNextSecond() {
   return static_cast<int>((1'000'000'000L - WallClock().tv_nsec + 999'999L) / 1'000'000L);
 }
 
+// The longest an idle wait sleeps: the wall clock can be set forward while
+// it sleeps on the monotonic one, and a minute late is the most a time check
+// may then be.
+constexpr int kLongestIdleMs = 60'000;
+
+// Milliseconds until the wall clock shows the second `until`, rounded up so
+// that it has begun when the wait ends; one that has come is the next second.
+int MsUntil(std::optional<int32_t> until) {
+  if (!until) return kLongestIdleMs;
+  const timespec now = WallClock();
+  // Taken as a signed 32-bit difference, as the time checks take theirs.
+  const int64_t seconds =
+      static_cast<int32_t>(static_cast<uint32_t>(*until) - static_cast<uint32_t>(static_cast<int32_t>(now.tv_sec)));
+  if (seconds <= 0) return MsToNextSecond();
+  const int64_t ms = (seconds * 1'000'000'000L - now.tv_nsec + 999'999L) / 1'000'000L;
+  return static_cast<int>(std::min<int64_t>(ms, kLongestIdleMs));
+}
+
 timespec Span(int64_t milliseconds) {
   return {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
 }
@@ -42,7 +61,7 @@ constexpr int64_t kCarrierLookMs = 250;
 int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); }
 
 void PosixPlatform::FlushBeforeWait() {
-  console_->ReleaseHeldText();
+  console_->WriteHeldText();
   if (line_) line_->Flush();
   if (monitor_) monitor_->Flush();
 }
@@ -106,24 +125,30 @@ void PosixPlatform::SleepThroughHangup(int milliseconds) {
   }
 }
 
-void PosixPlatform::IdleWait() {
+void PosixPlatform::IdleWait(std::optional<int32_t> until, bool callerInput) {
   Console& c = *console_;
   FlushBeforeWait();
   PumpKeys();
   if (!c.keys.empty() || c.Hangup()) return;
-  if (line_ && line_->InputReady()) return;
-  int timeout = MsToNextSecond();
-  for (const int escape : {c.EscapeDueInMs(), monitor_ ? monitor_->EscapeDueInMs() : -1}) {
-    if (escape >= 0) timeout = std::min(timeout, escape);
+  if (callerInput && line_ && line_->InputReady()) return;
+  int timeout = MsUntil(until);
+  // A modem's carrier can drop without any descriptor saying so: while the
+  // line watches carrier detect, the wait ends each second for a look.
+  if (line_ && line_->WatchesCarrierDetect()) timeout = std::min(timeout, MsToNextSecond());
+  for (const int due : {c.EscapeDueInMs(), monitor_ ? monitor_->DueInMs() : -1}) {
+    if (due >= 0) timeout = std::min(timeout, due);
   }
   pollfd fds[3 + kMonitorPollSlots];
   nfds_t count = 0;
   if (c.WakeFd() >= 0) fds[count++] = {c.WakeFd(), POLLIN, 0};
   if (c.KeyboardFd() >= 0) fds[count++] = {c.KeyboardFd(), POLLIN, 0};
-  // The caller's line wakes the wait with a byte or a hang-up. Once it is
-  // gone it is no longer watched, so a loop that goes on waiting does not spin.
+  // The caller's line wakes the wait with a hang-up, and with a byte when the
+  // loop reads the line. Once it is gone it is no longer watched, so a loop
+  // that goes on waiting does not spin.
   const nfds_t lineSlot = count;
-  if (line_ && line_->PollFd() >= 0) fds[count++] = {line_->PollFd(), POLLIN | POLLRDHUP, 0};
+  if (line_ && line_->PollFd() >= 0) {
+    fds[count++] = {line_->PollFd(), static_cast<short>(callerInput ? POLLIN | POLLRDHUP : POLLRDHUP), 0};
+  }
   // The sysop's monitors: a question, an attach, keys, or room for output.
   const nfds_t monitorSlot = count;
   count += MonitorPollFds(fds + count);

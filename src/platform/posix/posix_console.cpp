@@ -315,12 +315,11 @@ PosixPlatform::PosixPlatform() : console_(std::make_unique<Console>()) {}
 
 PosixPlatform::~PosixPlatform() = default;
 
-void PosixPlatform::Console::ReleaseHeldText() {
-  if (!holding) return;
-  holding = false;
+void PosixPlatform::Console::WriteHeldText() {
+  if (held.empty()) return;
   std::string text;
   text.swap(held);
-  if (!screenLive || text.empty()) return;
+  if (!screenLive) return;
   if (textMode.Translates()) text = LocalText(text, textMode);
   WriteAll(text.data(), text.size(), screenLive);
 }
@@ -330,19 +329,16 @@ void PosixPlatform::WriteLocal(std::string_view bytes) {
   // The sysop's monitor sees the local screen also when no console shows it.
   if (monitor_) monitor_->Mirror(bytes);
   if (!console_->screenLive) return;
-  if (console_->holding) {
-    console_->held.append(bytes);
-    // Start-up writes a few lines; anything this long is no longer start-up.
-    constexpr std::size_t kHoldLimit = 64 * 1024;
-    if (console_->held.size() > kHoldLimit) console_->ReleaseHeldText();
-    return;
-  }
-  if (!console_->textMode.Translates()) {
-    WriteAll(bytes.data(), bytes.size(), console_->screenLive);
-    return;
-  }
-  const std::string text = LocalText(bytes, console_->textMode);
-  WriteAll(text.data(), text.size(), console_->screenLive);
+  // What the program writes between two waits goes to the terminal in one
+  // write at the next wait, so that the sysop's terminal draws each screen
+  // update at once (and a slow one is not asked a hundred times a tick).
+  // Start-up's lines wait the same way, and with the caller on standard
+  // input/output they are dropped when the line is chosen: they would
+  // otherwise reach the caller's screen.
+  console_->held.append(bytes);
+  // A screen update is a few kilobytes; anything this long goes out now.
+  constexpr std::size_t kHoldLimit = 64 * 1024;
+  if (console_->held.size() > kHoldLimit) console_->WriteHeldText();
 }
 
 void PosixPlatform::PumpKeys() {
@@ -351,13 +347,11 @@ void PosixPlatform::PumpKeys() {
 }
 
 bool PosixPlatform::LocalKeyWaiting() {
-  console_->ReleaseHeldText();
   PumpKeys();
   return !console_->keys.empty();
 }
 
 uint8_t PosixPlatform::ReadLocalKey() {
-  console_->ReleaseHeldText();
   if (console_->keys.empty()) PumpKeys();
   if (console_->keys.empty()) return 0;
   const uint8_t key = console_->keys.front();
@@ -377,7 +371,7 @@ bool PosixPlatform::HangupPending() {
 }
 
 void PosixPlatform::Terminate(int code) {
-  console_->ReleaseHeldText();
+  console_->WriteHeldText();
   // The monitors get the last of the screen, then the socket goes.
   if (monitor_) monitor_->Close("The node has ended.");
   if (line_) line_->Release();

@@ -43,11 +43,9 @@ struct PosixPlatform::Console {
   // line finds it as the BBS left it.
   void HandOverKeyboard();
   void HandOverScreen();
-  // Until the program first waits or looks for a key, or the caller's line is
-  // chosen, local text is held back: with the caller on standard input/output
-  // the start-up lines for the sysop would otherwise reach the caller's
-  // screen. Lets it go (shown, or dropped when the screen went to the line).
-  void ReleaseHeldText();
+  // Local text is held until the program next waits (see WriteLocal):
+  // writes it, or drops it when the screen went to the caller's line.
+  void WriteHeldText();
 
   bool keyboardLive = false;  // standard input is a terminal that has not ended
   LocalTextMode textMode;
@@ -57,8 +55,7 @@ struct PosixPlatform::Console {
   std::deque<uint8_t> keys;
   int64_t escapeDueMs = 0;    // monotonic time when a held ESC is let go
   int wakeRead = -1;
-  bool holding = true;        // local text is being held back (see ReleaseHeldText)
-  std::string held;
+  std::string held;           // local text not yet written
 };
 
 // A lone ESC with nothing after it for this long is the ESC key.

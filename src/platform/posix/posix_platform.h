@@ -40,7 +40,7 @@ class PosixPlatform : public Platform {
   int32_t Now() override;
   void SleepMs(int milliseconds) override;
   void SleepThroughHangup(int milliseconds) override;
-  void IdleWait() override;
+  void IdleWait(std::optional<int32_t> until, bool callerInput) override;
 
   // Serial services; implemented in posix_serial.cpp.
   void ChooseLine(const LineChoice& choice) override;

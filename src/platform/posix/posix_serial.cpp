@@ -57,7 +57,7 @@ void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   if (LineIs(1, choice)) console_->HandOverScreen();
   // The start-up lines held so far are the sysop's: shown on a console of
   // its own, dropped when standard output is the caller's.
-  console_->ReleaseHeldText();
+  console_->WriteHeldText();
   line_ = std::make_unique<LineTransport>(choice, console_->WakeFd());
   lineKind_ = choice.kind;
   // Start-up goes on to say that no FOSSIL answered; this says why.
