@@ -11,9 +11,11 @@
 # (skarrow-monitor --view, the one beside skarrow or $SKARROW_MONITOR), on a
 # pseudo-terminal of its own; its own cost is reported too.
 #
-# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB; a node with
-# no monitor wakes no more often than one without the monitor's socket
-# (about once a second, for the clock).
+# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB; at the
+# title nothing changes before the caller's next minute, so the node wakes
+# about once a minute (the monitor's socket adds nothing while nobody
+# connects; a watching monitor adds nothing while the screen stands still).
+# Ten minutes, as the figures in the notes: bench/idle_cpu.sh BINARY 600
 set -euo pipefail
 
 binary=$(realpath "${1:?usage: $0 path/to/skarrow [seconds] [closed|monitor]}")
@@ -123,7 +125,7 @@ print(f"idle at the title for {elapsed:.1f} s" + (" with standard input and outp
 print(f"CPU used while idle: {used:.3f} s ({100.0 * used / elapsed:.4f}% of one core; target < 0.1%)")
 if start_ns >= 0:
     print(f"time on the CPU while idle (schedstat): {used_ns / 1e6:.2f} ms ({100.0 * used_ns / 1e9 / elapsed:.5f}% of one core)")
-print(f"wake-ups while idle: {woke} ({woke / elapsed:.2f} a second)")
+print(f"wake-ups while idle: {woke} ({60.0 * woke / elapsed:.2f} a minute)")
 if watcher:
     print(f"the monitor's own time on the CPU: {watcher_ns / 1e6:.2f} ms")
 print(f"CPU used in all, start-up included: {total:.3f} s")
