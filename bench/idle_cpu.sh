@@ -107,7 +107,19 @@ if mode == "monitor":
     drain(1.0)  # the attach and the whole screen
 start_cpu, start_ns, start, start_wakeups = cpu(), run_ns(), time.monotonic(), wakeups()
 watcher_ns = run_ns(watcher) if watcher else 0
-drain(seconds)
+# Three minutes without a key end the visit, so a longer run presses a key
+# the title ignores (it draws itself again) every 170 s, as a caller who
+# looks in now and then; each press is a wake-up of its own.
+KEY_EVERY = 170.0
+keys = 0
+left = seconds
+while left > 0:
+    step = min(left, KEY_EVERY)
+    drain(step)
+    left -= step
+    if left > 0 and master is not None:
+        os.write(master, b"z")
+        keys += 1
 used, used_ns, elapsed = cpu() - start_cpu, run_ns() - start_ns, time.monotonic() - start
 woke = wakeups() - start_wakeups
 if watcher:
@@ -125,7 +137,8 @@ print(f"idle at the title for {elapsed:.1f} s" + (" with standard input and outp
 print(f"CPU used while idle: {used:.3f} s ({100.0 * used / elapsed:.4f}% of one core; target < 0.1%)")
 if start_ns >= 0:
     print(f"time on the CPU while idle (schedstat): {used_ns / 1e6:.2f} ms ({100.0 * used_ns / 1e9 / elapsed:.5f}% of one core)")
-print(f"wake-ups while idle: {woke} ({60.0 * woke / elapsed:.2f} a minute)")
+print(f"wake-ups while idle: {woke} ({60.0 * woke / elapsed:.2f} a minute)"
+      + (f", {keys} of them for a key pressed every {KEY_EVERY:.0f} s" if keys else ""))
 if watcher:
     print(f"the monitor's own time on the CPU: {watcher_ns / 1e6:.2f} ms")
 print(f"CPU used in all, start-up included: {total:.3f} s")
