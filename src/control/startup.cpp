@@ -6,6 +6,7 @@
 #include "control/command_line.h"
 #include "core/door.h"
 #include "core/items.h"
+#include "core/rules.h"
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
 #include "platform/number_text.h"
@@ -252,7 +253,7 @@ void ShowUsage(Door& door, const std::string& firstLine) {
       platform.IdleWait(now + 1, false);
     }
   }
-  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
+  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == kExtendedKey) platform.ReadLocalKey();
   ExitDoor(door);
 }
 

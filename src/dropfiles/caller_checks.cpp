@@ -1,4 +1,5 @@
 #include "core/door.h"
+#include "core/rules.h"
 #include "dropfiles/drop_files.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
@@ -49,7 +50,7 @@ void AwaitDiagnosticKey(Door& door) {
   while (!platform.LocalKeyWaiting() && !platform.HangupPending() && !waited()) {
     platform.IdleWait(start + kDiagnosticKeyWaitSeconds, false);
   }
-  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == 0) platform.ReadLocalKey();
+  if (platform.LocalKeyWaiting() && platform.ReadLocalKey() == kExtendedKey) platform.ReadLocalKey();
 }
 
 void CarrierTest(Door& door) {
@@ -69,7 +70,7 @@ void CarrierTest(Door& door) {
         return;
       }
       // An extended key goes as a whole, so its scan code can't pass for a space.
-      if (key == 0 && platform.LocalKeyWaiting()) platform.ReadLocalKey();
+      if (key == kExtendedKey && platform.LocalKeyWaiting()) platform.ReadLocalKey();
     }
     const int32_t now = platform.Now();
     if (!seenSecond || now != lastSecond) {

@@ -3,6 +3,7 @@
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/collision.h"
 #include "engine/food_bomb.h"
 #include "engine/monsters.h"
@@ -68,7 +69,7 @@ bool ActOnKey(Door& door, uint8_t key) {
       PopupBox(door, 30, 12, 1, "Redrawing screen..");
       RepaintScreen(door);
       break;
-    case 27:
+    case kEscape:
     case 'Z':
       if (AsciiUpper(PopupBox(door, 28, 12, 0, " Quit Skarrowpit (Y/N)? ")) == 'Y') return false;
       break;

@@ -6,12 +6,10 @@ namespace skarrow {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kDel = 127;
 constexpr std::size_t kParamLimit = 16;
 
 void Extended(std::deque<uint8_t>& keys, uint8_t scan) {
-  keys.push_back(0);
+  keys.push_back(kExtendedKey);
   keys.push_back(scan);
 }
 
@@ -86,10 +84,10 @@ bool Numbers(const std::string& params, int& first, int& second) {
 void KeyDecoder::Feed(uint8_t byte, std::deque<uint8_t>& keys) {
   switch (state_) {
     case State::Ground:
-      if (byte == kEsc) {
+      if (byte == kEscape) {
         state_ = State::Escape;
-      } else if (byte == kDel) {
-        keys.push_back(8);
+      } else if (byte == kDelete) {
+        keys.push_back(kBackspace);
       } else if (byte == 0) {
         // Ctrl-@ sends a NUL; on the PC it is an extended key of its own.
         Extended(keys, kScanCtrlAt);
@@ -104,11 +102,11 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<uint8_t>& keys) {
         overlong_ = false;
       } else if (byte == 'O') {
         state_ = State::EscapeO;
-      } else if (byte == kEsc) {
-        keys.push_back(kEsc);  // the first ESC was a key; the second may start a sequence
+      } else if (byte == kEscape) {
+        keys.push_back(kEscape);  // the first ESC was a key; the second may start a sequence
       } else {
         // ESC and a key (Alt+key, or ESC typed quickly before it): both count.
-        keys.push_back(kEsc);
+        keys.push_back(kEscape);
         state_ = State::Ground;
         Feed(byte, keys);
       }
@@ -122,7 +120,7 @@ void KeyDecoder::Feed(uint8_t byte, std::deque<uint8_t>& keys) {
           Extended(keys, CursorKey(byte));
         }
       } else {
-        keys.push_back(kEsc);
+        keys.push_back(kEscape);
         keys.push_back('O');
         state_ = State::Ground;
         Feed(byte, keys);
@@ -190,7 +188,7 @@ void KeyDecoder::Abandon(std::deque<uint8_t>& keys) {
   // "ESC [" alone was the Esc key and a '['; anything longer was a sequence
   // cut short, which does nothing.
   if (state_ == State::Csi && params_.empty()) {
-    keys.push_back(kEsc);
+    keys.push_back(kEscape);
     keys.push_back('[');
   } else {
     Extended(keys, kScanUnknown);
@@ -203,10 +201,10 @@ void KeyDecoder::Expire(std::deque<uint8_t>& keys) {
     case State::Ground:
       return;
     case State::Escape:
-      keys.push_back(kEsc);
+      keys.push_back(kEscape);
       break;
     case State::EscapeO:
-      keys.push_back(kEsc);
+      keys.push_back(kEscape);
       keys.push_back('O');
       break;
     case State::Csi:

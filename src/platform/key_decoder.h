@@ -4,28 +4,9 @@
 #include <deque>
 #include <string>
 
-namespace skarrow {
+#include "platform/key_codes.h"
 
-// Scan codes of the PC keyboard that the decoder produces after a 0.
-inline constexpr uint8_t kScanF1 = 59;  // F1..F10 are 59..68
-inline constexpr uint8_t kScanF11 = 133;
-inline constexpr uint8_t kScanF12 = 134;
-inline constexpr uint8_t kScanHome = 71;
-inline constexpr uint8_t kScanUp = 72;
-inline constexpr uint8_t kScanPageUp = 73;
-inline constexpr uint8_t kScanLeft = 75;
-inline constexpr uint8_t kScanCentre = 76;
-inline constexpr uint8_t kScanRight = 77;
-inline constexpr uint8_t kScanEnd = 79;
-inline constexpr uint8_t kScanDown = 80;
-inline constexpr uint8_t kScanPageDown = 81;
-inline constexpr uint8_t kScanInsert = 82;
-inline constexpr uint8_t kScanDelete = 83;
-inline constexpr uint8_t kScanBackTab = 15;
-inline constexpr uint8_t kScanCtrlAt = 3;
-// A sequence the decoder does not know: 0 followed by this code does nothing
-// anywhere in the program.
-inline constexpr uint8_t kScanUnknown = 0;
+namespace skarrow {
 
 // Turns the bytes a Linux terminal sends for keys into the PC console's key
 // codes: an ordinary key is its byte (Enter 13, the DEL of Backspace 8), an

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
+
 namespace skarrow {
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 // A subnegotiation longer than this is taken as a broken client: the door
 // goes back to reading data rather than swallowing the caller's keys for ever.
 constexpr std::size_t kSubLimit = 4096;
@@ -96,14 +96,14 @@ void TelnetDecoder::Feed(std::string_view bytes, std::string& data, std::string&
       case State::Cr:
         // The NUL or LF that a telnet client puts after CR belongs to the CR.
         state_ = State::Data;
-        if (c == '\0' || c == kLf) break;
+        if (c == '\0' || byte == kLineFeed) break;
         [[fallthrough]];
       case State::Data:
         if (byte == kTelnetIac) {
           state_ = State::Iac;
         } else {
           data.push_back(c);
-          if (c == kCr) state_ = State::Cr;
+          if (byte == kCarriageReturn) state_ = State::Cr;
         }
         break;
       case State::Iac:

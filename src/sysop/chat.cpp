@@ -1,6 +1,7 @@
 #include "sysop/chat.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -19,9 +20,9 @@ void SysopChat(Door& door) {
     if (door.platform.LocalKeyWaiting()) {
       active = true;
       lastLocal = door.platform.ReadLocalKey();
-      if (lastLocal == 0) {
+      if (lastLocal == kExtendedKey) {
         if (door.platform.LocalKeyWaiting()) door.platform.ReadLocalKey();
-      } else if (lastLocal != 27) {
+      } else if (lastLocal != kEscape) {
         SendCharBoth(door, lastLocal);
       }
     }
@@ -34,7 +35,7 @@ void SysopChat(Door& door) {
       // chat is not followed by the inactivity exit.
       door.time.lastInputTime = door.platform.Now();
     }
-    if (lastLocal == 27) break;
+    if (lastLocal == kEscape) break;
     if (!CarrierPresent(door)) break;
     // Nothing in the chat counts time: only a key or a hang-up ends the wait.
     if (!active) door.platform.IdleWait(std::nullopt, true);

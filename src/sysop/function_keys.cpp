@@ -1,6 +1,7 @@
 #include "sysop/function_keys.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "sysop/chat.h"
 #include "sysop/message.h"
 #include "terminal/popup.h"
@@ -24,16 +25,16 @@ void TimeUp(Door& door) {
 
 void HandleFunctionKey(Door& door, uint8_t scanCode) {
   switch (scanCode) {
-    case 59:  // F1
+    case kScanF1:
       door.sysopBarPage = static_cast<uint8_t>((door.sysopBarPage + 1) % 3);
       DrawSysopBar(door);
       break;
-    case 60:  // F2
+    case kScanF2:
       door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft + 1);
       door.time.minuteClock = door.platform.Now();
       DrawSysopBar(door);
       break;
-    case 61:  // F3
+    case kScanF3:
       door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);
       if (door.caller.minutesLeft < 1) {
         TimeUp(door);
@@ -42,7 +43,7 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
         DrawSysopBar(door);
       }
       break;
-    case 62:  // F4
+    case kScanF4:
       if (door.caller.comPort == 0) {
         PopupBox(door, 10, 12, 0, "There is no user on remote. Press a key to continue");
       } else {
@@ -50,10 +51,10 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
         RepaintScreen(door);
       }
       break;
-    case 63:  // F5
+    case kScanF5:
       SysopMessage(door);
       break;
-    case 64:  // F6
+    case kScanF6:
       TimeUp(door);
       break;
     default:

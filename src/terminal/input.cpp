@@ -1,7 +1,7 @@
 #include "terminal/input.h"
 
-
 #include "core/door.h"
+#include "core/rules.h"
 #include "platform/ascii.h"
 #include "terminal/exit.h"
 #include "terminal/link.h"
@@ -11,9 +11,6 @@
 namespace skarrow {
 
 namespace {
-
-constexpr uint8_t kFirstFunctionKey = 59;  // F1
-constexpr uint8_t kLastFunctionKey = 64;   // F6
 
 [[noreturn]] void CarrierLost(Door& door) {
   // A hang-up during a message entry names the caller's real port.
@@ -46,13 +43,13 @@ uint8_t ReadKey(Door& door) {
     if (!CarrierPresent(door)) CarrierLost(door);
     if (door.platform.LocalKeyWaiting()) {
       const uint8_t key = door.platform.ReadLocalKey();
-      if (key != 0) {
+      if (key != kExtendedKey) {
         door.time.lastInputTime = door.time.currentTime;
         return key;
       }
       if (door.platform.LocalKeyWaiting()) {
         const uint8_t scan = door.platform.ReadLocalKey();
-        if (scan >= kFirstFunctionKey && scan <= kLastFunctionKey && door.functionKeys != nullptr) {
+        if (scan >= kFirstSysopKey && scan <= kLastSysopKey && door.functionKeys != nullptr) {
           door.functionKeys(door, scan);
         }
         return 0;
@@ -82,19 +79,19 @@ std::string InputLine(Door& door, int maxLength, int column, int row) {
   for (;;) {
     const uint8_t key = ReadKey(door);
     const int count = static_cast<int>(text.size());
-    if (key == 8 || key == 255) {
+    if (key == kBackspace || key == kSecondBackspace) {
       if (count > 0) {
         SendBoth(door, Format("\x1b[%d;%df\b \b", row + 1, column + count + 1));
         text.pop_back();
       } else {
-        SendCharBoth(door, 7);
+        SendCharBoth(door, kBell);
       }
-    } else if (key == 10 || key == 13) {
+    } else if (key == kLineFeed || key == kCarriageReturn) {
       return text;
-    } else if (key == 27) {
+    } else if (key == kEscape) {
       return std::string();
     } else if (count >= maxLength) {
-      SendCharBoth(door, 7);
+      SendCharBoth(door, kBell);
     } else if (key >= 32 && key <= 126) {
       SendBoth(door, Format("\x1b[%d;%df%c", row + 1, column + count + 1, key));
       text.push_back(static_cast<char>(key));
@@ -113,7 +110,7 @@ bool AskYesNo(Door& door) {
       SendBoth(door, "Yes\n");
       return true;
     }
-    if (key == 'N' || key == 13) {
+    if (key == 'N' || key == kCarriageReturn) {
       SendBoth(door, "No\n");
       return false;
     }

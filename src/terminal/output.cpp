@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "terminal/link.h"
 
 namespace skarrow {
@@ -11,8 +12,8 @@ namespace skarrow {
 namespace {
 
 void SendLineEnd(Door& door) {
-  link_send(door, 13);
-  if (door.caller.lineFeeds) link_send(door, 10);
+  link_send(door, kCarriageReturn);
+  if (door.caller.lineFeeds) link_send(door, kLineFeed);
 }
 
 }  // namespace
@@ -35,11 +36,11 @@ void SendRemote(Door& door, std::string_view text) {
 }
 
 void SendCharBoth(Door& door, uint8_t character) {
-  if (character == 8 || character == 255) {
+  if (character == kBackspace || character == kSecondBackspace) {
     SendBoth(door, "\b \b");
     return;
   }
-  if (character == 10 || character == 13) {
+  if (character == kLineFeed || character == kCarriageReturn) {
     door.platform.WriteLocal("\n");
     if (door.caller.comPort != 0) SendLineEnd(door);
     return;
@@ -50,12 +51,13 @@ void SendCharBoth(Door& door, uint8_t character) {
 }
 
 void SendCallerCharBoth(Door& door, uint8_t character) {
-  const bool control = (character < 32 && character != 8 && character != 10 && character != 13) || character == 127;
+  const bool control = (character < ' ' && character != kBackspace && character != kLineFeed && character != kCarriageReturn) ||
+                       character == kDelete;
   if (!control) {
     SendCharBoth(door, character);
     return;
   }
-  const char caret[2] = {'^', static_cast<char>(character == 127 ? '?' : character + '@')};
+  const char caret[2] = {'^', static_cast<char>(character == kDelete ? '?' : character + '@')};
   door.platform.WriteLocal(std::string_view(caret, 2));
   if (door.caller.comPort != 0) link_send(door, character);
 }
