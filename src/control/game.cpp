@@ -6,6 +6,7 @@
 #include "core/door.h"
 #include "core/items.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
 #include "engine/status_line.h"
@@ -23,9 +24,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kTickMs = 35;
-constexpr int kStartSpeed = 8;
-constexpr int kStartWalk = 80;
 constexpr int kEscapePoints = 20;
 
 void WaitTick(Door& door) {
@@ -39,8 +37,8 @@ void DropWaitingKeys(Door& door) {
 void StartOfGame(Door& door) {
   GameState& g = door.game;
   g.score = 0;
-  g.sparePedes = 2;
-  g.room = 1;
+  g.sparePedes = kStartSparePedes;
+  g.room = kFirstRoom;
   g.highestRoom = 0;
   g.previousRoom = 0;
   g.speed = kStartSpeed;
@@ -76,7 +74,7 @@ void StartPede(Door& door) {
   // only a blank cell of the playfield ends it: never the status line.
   const Step step = DirectionStep(p.direction);
   auto blank = [&door](CellPos c) { return InPlayfield(c.x, c.y) && DisplayAt(door, c.x, c.y) == ' '; };
-  for (int i = 0; i < kStartWalk && !blank(head); ++i) {
+  for (int i = 0; i < kWalkSteps && !blank(head); ++i) {
     head.x = static_cast<int16_t>(head.x + step.dx);
     head.y = static_cast<int16_t>(head.y + step.dy);
   }
@@ -87,14 +85,6 @@ void StartPede(Door& door) {
   PutDisplay(door, '@', head.x, head.y);
   DropWaitingKeys(door);
   p.directionChosen = true;
-}
-
-void EnterRoomScore(GameState& g) {
-  if (g.room > g.highestRoom) {
-    if (g.room <= 100) g.roomScore[static_cast<std::size_t>(g.room - 1)] = 0;
-    g.highestRoom = g.room;
-  }
-  if (g.room > 100) g.spareRoomScore = 0;
 }
 
 void LosePede(Door& door, RoomEnd how) {
@@ -186,7 +176,7 @@ void PlayGame(Door& door) {
     door.activity = Activity::Playing;
     SendBoth(door, "\x1b[2J");
     g.roomEnd = RoomEnd::Playing;
-    EnterRoomScore(g);
+    g.EnterRoom();
     if (!LoadMap(door)) {
       // The caller declined to go on with a damaged map: the game ends like a
       // quit, back to the title menu without a score.

@@ -23,8 +23,6 @@ namespace {
 
 constexpr char kTitleLine[] = "Skarrowpit v1.1\n";
 constexpr int kUsageSeconds = 30;
-constexpr int kWatchdogPauseMs = 3000;
-constexpr int kNamePauseMs = 2000;
 constexpr int kNameAnswerLimit = 20;  // the GENERIC name question; the record holds more
 
 struct ModeEntry {
@@ -153,7 +151,7 @@ CallerCheck ReadCallerData(Door& door, const std::vector<std::string>& args) {
   door.caller.lineFeeds = true;
   door.caller.comPort = 0;
   door.caller.baud = 0;
-  door.caller.minutesLeft = 240;
+  door.caller.minutesLeft = kStartMinutes;
   return CallerCheck::None;
 }
 
@@ -172,7 +170,7 @@ void StartWatchdog(Door& door) {
 
 void AskName(Door& door) {
   door.caller.name.clear();
-  door.platform.SleepMs(kNamePauseMs);
+  door.platform.SleepMs(kPauseMs);
   while (door.caller.name.empty()) {
     SendBoth(door, "\x1b[2JPlease enter your name: ");
     door.caller.name = InputLine(door, kNameAnswerLimit, 24, 0);
@@ -200,7 +198,7 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   door.time.currentTime = now;
   door.time.lastInputTime = now;
   door.time.minuteClock = now;
-  door.caller.minutesLeft = 240;
+  door.caller.minutesLeft = kStartMinutes;
   door.time.doorMinutes = 0;
 
   const ModeEntry* mode = nullptr;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/rules.h"
+
 namespace skarrow {
 
 // Door modes, held as the one-character code of the first argument.
@@ -28,7 +30,7 @@ struct CallerInfo {
   std::string name;              // at most kNameLimit characters
   uint8_t comPort = 0;           // 0: local operation; n: COMn
   uint16_t baud = 0;
-  int16_t minutesLeft = 240;
+  int16_t minutesLeft = kStartMinutes;
   bool lineFeeds = false;        // send LF after each CR to the caller
   char doorMode = kNoMode;
   int16_t node = 0;

@@ -64,10 +64,11 @@ struct MonsterSegment {
 };
 
 inline constexpr int kMonsterHead = 10;
+inline constexpr int kMonsterSegments = kMonsterHead + 1;
 
 struct MonsterPede {
   uint8_t direction = 8;
-  uint8_t first = 9;  // index of the tail segment; length = 11 - first
+  uint8_t first = 9;  // index of the tail segment: a length of 2
   bool eatsFood = true;
   bool bites = false;
   uint8_t wander = 0;
@@ -76,7 +77,9 @@ struct MonsterPede {
   uint16_t reward = 0;
   FlagCondition check{};
   FlagChange change{};
-  std::array<MonsterSegment, 11> body{};
+  std::array<MonsterSegment, kMonsterSegments> body{};
+
+  int Length() const { return kMonsterSegments - first; }
 };
 
 struct RoomStart {

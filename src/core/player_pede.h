@@ -14,15 +14,16 @@ struct CellPos {
 
 inline constexpr int kPlayerHead = 50;
 inline constexpr int kPlayerNeck = 49;
+inline constexpr int kPlayerSegments = kPlayerHead + 1;
 
 // The player's 'pede: segments[tail..50] are live, 50 is the head.
 struct PlayerPede {
-  std::array<CellPos, 51> segments{};
-  int16_t tail = 49;
+  std::array<CellPos, kPlayerSegments> segments{};
+  int16_t tail = kPlayerNeck;
   uint8_t direction = 0;  // DirectionCode; 0 (no step) at program start
   bool directionChosen = false;
 
-  int Length() const { return 51 - tail; }
+  int Length() const { return kPlayerSegments - tail; }
   CellPos& Head() { return segments[kPlayerHead]; }
   const CellPos& Head() const { return segments[kPlayerHead]; }
   // Whether one of segments[tail..last] lies at (x, y): kPlayerHead asks for

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/key_codes.h"
 
 namespace skarrow {
@@ -8,5 +10,44 @@ namespace skarrow {
 // program must agree on is named here, once. The key and control codes come
 // along from platform/key_codes.h, where the key decoder below us can reach
 // them too.
+
+// ---- the pace of play ----
+// Each tick waits speed x kTickMs; Q and W move the speed within 0..kMaxSpeed.
+inline constexpr int kTickMs = 35;
+inline constexpr int16_t kMaxSpeed = 40;
+
+// ---- start values ----
+inline constexpr int16_t kStartSparePedes = 2;  // a game allows three 'pedes
+inline constexpr int16_t kFirstRoom = 1;
+inline constexpr int16_t kStartSpeed = 8;  // at a game's start and after each lost 'pede
+// The caller's minutes when no drop file names them (LOCAL, or a short file).
+inline constexpr int16_t kStartMinutes = 240;
+
+// ---- the player's 'pede ----
+inline constexpr int kTeethLength = 10;  // from this length on it bites monster 'pedes
+inline constexpr int kBombLength = 20;   // from this length on it can drop a bomb
+// The walks to the cell a 'pede starts on (from the room's start, and into a
+// room through a door) take at most this many steps.
+inline constexpr int kWalkSteps = 80;
+
+// ---- rooms ----
+// Rooms 1..kScoredRooms keep their points in GameState::roomScore.
+inline constexpr int kScoredRooms = 100;
+
+// ---- the score file, shared by all nodes ----
+// A copy that finds it held tries kLockTries times, kLockRetryMs apart.
+inline constexpr int kLockTries = 6;
+inline constexpr int kLockRetryMs = 2000;
+
+// ---- pauses ----
+inline constexpr int kPauseMs = 2000;          // after most messages
+inline constexpr int kWatchdogPauseMs = 3000;  // after the watchdog's message at the start
+inline constexpr int kErrorPauseMs = 4000;     // after a drop-file or FOSSIL error
+
+// ---- the caller's time ----
+inline constexpr int32_t kMinuteSeconds = 60;
+inline constexpr int32_t kInactivitySeconds = 180;  // no key this long: back to the BBS
+inline constexpr int kWarningMinutes = 5;           // minutes left at the warning
+inline constexpr int kTimeNoticeSeconds = 5;        // how long the time notices stay
 
 }  // namespace skarrow

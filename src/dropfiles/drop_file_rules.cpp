@@ -1,18 +1,13 @@
 #include "dropfiles/drop_file_rules.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "platform/number_text.h"
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
-
-namespace {
-
-constexpr int kDropErrorPauseMs = 4000;
-
-}  // namespace
 
 uint8_t PortLine(std::string_view line) {
   // A line too short to hold a number after "COM" names no port: local.
@@ -47,7 +42,7 @@ std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, con
 
 void FailDropFile(Door& door, const std::string& message) {
   SendLocal(door, message);
-  door.platform.SleepMs(kDropErrorPauseMs);
+  door.platform.SleepMs(kErrorPauseMs);
   ExitDoor(door);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/food_bomb.h"
 #include "engine/monsters.h"
 #include "engine/player.h"
@@ -15,7 +16,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kTeethLength = 10;
 constexpr int kTreasurePoints = 50;
 constexpr int kTreasureGrowth = 5;
 
@@ -53,7 +53,7 @@ void BiteMonster(Door& door, CellPos head, uint8_t tag) {
   const auto& monster = door.items.monsters[static_cast<std::size_t>(number)];
   if (!monster) return;
   CutMonster(door, number, head.x, head.y);
-  if (monster && kMonsterHead + 1 - monster->first < monster->minLength) KillMonster(door, number);
+  if (monster && monster->Length() < monster->minLength) KillMonster(door, number);
   PopupBox(door, head.x - 4, head.y - 1, 1, "*CHOMP*");
   WriteStatusLine(door);
 }

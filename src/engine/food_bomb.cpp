@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/random.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "engine/status_line.h"
 #include "terminal/output.h"
@@ -20,11 +21,8 @@ namespace {
 // room with a single free cell finds it in about every second tick.
 constexpr int kPlacingTries = 1000;
 
-constexpr int kBombLength = 20;
 constexpr int kTrailEnd = 48;      // the entry that was the neck: the blast's cell
 constexpr int kFuseIdle = 49;      // the fuse burns while below this
-constexpr int kBlastWaitMs = 35;
-constexpr int kLockedBaudPauseMs = 2000;
 
 bool Blasted(uint8_t shown, uint8_t tag) {
   return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' ||
@@ -66,7 +64,7 @@ void Blast(Door& door, int cx, int cy) {
       SendCharBoth(door, 'X');
     }
   }
-  door.platform.SleepMs(kBlastWaitMs);
+  door.platform.SleepMs(kTickMs);
   Invalidate(door, left, top, right, bottom);
 
   // The rebuild changes only void cells, and a void cell never counts as
@@ -167,7 +165,7 @@ void DropBomb(Door& door) {
   PutDisplay(door, '!', fb.trail[kTrailEnd].x, fb.trail[kTrailEnd].y);
   if (door.link.lockedBaud) {
     Redraw(door);
-    door.platform.SleepMs(kLockedBaudPauseMs);
+    door.platform.SleepMs(kPauseMs);
   }
 }
 

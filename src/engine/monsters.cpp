@@ -36,7 +36,7 @@ void KeepFirstInRange(MonsterPede& m) {
   if (m.first < 1) m.first = 1;
   if (m.first > kMonsterHead) {
     const MonsterSegment& head = m.body[kMonsterHead];
-    m.first = head.x == 0 && head.y == 0 ? kMonsterHead + 1 : kMonsterHead;
+    m.first = head.x == 0 && head.y == 0 ? kMonsterSegments : kMonsterHead;
   }
 }
 
@@ -174,7 +174,7 @@ void CutMonster(Door& door, int number, int x, int y) {
   MonsterPede* m = Find(door, number);
   if (m == nullptr) return;
   KeepFirstInRange(*m);
-  int next = kMonsterHead + 1;
+  int next = kMonsterSegments;
   for (int i = m->first - 1; i <= kMonsterHead; ++i) {
     MonsterSegment& segment = m->body[static_cast<std::size_t>(i)];
     const bool bitten = segment.x == x && segment.y == y;

@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -11,8 +12,6 @@ namespace skarrow {
 namespace {
 
 constexpr int kAbilityColumn = 55;
-constexpr int kTeethLength = 10;
-constexpr int kBombLength = 20;
 
 }  // namespace
 

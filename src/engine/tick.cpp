@@ -21,11 +21,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kTickMs = 35;
-constexpr int kMaxSpeed = 40;
-
-
-
 // The direction a key stands for, 0 for a key that is no direction. The
 // letters form a keypad on the main keyboard: U I O / J L / M , .
 uint8_t KeyDirection(uint8_t key) {

@@ -3,6 +3,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
 #include "platform/number_text.h"
@@ -18,9 +19,6 @@ namespace skarrow {
 namespace {
 
 constexpr int kFreshEntries = 100;
-// Six attempts two seconds apart: about ten seconds.
-constexpr int kLockAttempts = 6;
-constexpr int kLockWaitMs = 2000;
 constexpr const char* kFreshText = "no one whatsoever";
 constexpr std::string_view kLocalUser = "local user";
 
@@ -73,11 +71,11 @@ bool OpenForUpdate(Door& door, std::unique_ptr<InputFile>& file) {
       case OpenStatus::Ok:
         return true;
       case OpenStatus::Held:
-        if (++attempts >= kLockAttempts) {
+        if (++attempts >= kLockTries) {
           PopupBox(door, 2, 12, 0, "Error: score file has been network-locked for too long. Press a key.");
           return false;
         }
-        door.platform.SleepMs(kLockWaitMs);
+        door.platform.SleepMs(kLockRetryMs);
         break;
       case OpenStatus::Missing:  // gone again right after it was created
       case OpenStatus::Failed:

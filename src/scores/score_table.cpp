@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/inert_text.h"
@@ -12,8 +13,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kLockAttempts = 6;
-constexpr int kLockWaitMs = 2000;
 constexpr const char* kBorder = "\x1b[%d;5f  (*>------------------------------------------------------------<*)  ";
 constexpr const char* kEmptyRow = "\x1b[%d;5f   |                                                              |   ";
 
@@ -56,11 +55,11 @@ void ShowHighScores(Door& door, int position) {
   for (int attempt = 1;; ++attempt) {
     int error = 0;
     if (door.platform.OpenRead(kScoreFile, Share::DenyWrite, file, error) == OpenStatus::Ok) break;
-    if (attempt >= kLockAttempts) {
+    if (attempt >= kLockTries) {
       PopupBox(door, 5, 12, 0, "HS Error: scores file has been network-locked too long. Press a key.");
       return;
     }
-    door.platform.SleepMs(kLockWaitMs);
+    door.platform.SleepMs(kLockRetryMs);
   }
   TextReader reader(*file);
 

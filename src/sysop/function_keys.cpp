@@ -17,7 +17,7 @@ namespace {
 // ends the visit through the time-limit notice.
 void TimeUp(Door& door) {
   door.caller.minutesLeft = 1;
-  door.time.minuteClock = door.time.currentTime - 61;
+  door.time.minuteClock = door.time.currentTime - (kMinuteSeconds + 1);
   CheckTime(door);
 }
 

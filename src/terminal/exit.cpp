@@ -4,16 +4,11 @@
 
 #include "core/door.h"
 #include "core/items.h"
+#include "core/rules.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 
 namespace skarrow {
-
-namespace {
-
-constexpr int kWatchdogOffPauseMs = 2000;
-
-}  // namespace
 
 void ExitDoor(Door& door) {
   door.activity = Activity::Leaving;
@@ -29,9 +24,9 @@ void ExitDoor(Door& door) {
     // not cut it; with nobody to see the local screen it is an ordinary pause,
     // which a hang-up ends at once.
     if (door.platform.LocalScreenSeen()) {
-      door.platform.SleepThroughHangup(kWatchdogOffPauseMs);
+      door.platform.SleepThroughHangup(kPauseMs);
     } else {
-      door.platform.SleepMs(kWatchdogOffPauseMs);
+      door.platform.SleepMs(kPauseMs);
     }
   }
   if (door.caller.doorMode != kLocal && door.caller.doorMode != kNoMode) {

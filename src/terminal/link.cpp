@@ -1,6 +1,7 @@
 #include "terminal/link.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -28,7 +29,7 @@ bool link_open(Door& door) {
     SendLocal(door, Format("Technical arcanum: INT 14h func 04h, bioscom() returncode %xh\n", answer));
     SendLocal(door, "In plain English:  Hey, where's the FOSSIL?!\n");
     SendLocal(door, "I guess Im stuck with the BIOS routines. <grumble><grumble> **\n");
-    door.platform.SleepMs(4000);
+    door.platform.SleepMs(kErrorPauseMs);
     return false;
   }
   if (door.link.lockedBaud) Call(door, kInt14FlowControl, 0);

@@ -1,6 +1,7 @@
 #include "terminal/time_check.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "terminal/exit.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
@@ -10,11 +11,8 @@ namespace skarrow {
 
 namespace {
 
-constexpr int32_t kMinute = 60;
-constexpr int32_t kInactivityLimit = 180;
-
 [[noreturn]] void EndVisit(Door& door, int column, const char* message) {
-  PopupBox(door, column, 12, 5, message);
+  PopupBox(door, column, 12, kTimeNoticeSeconds, message);
   SendBoth(door, "\x1b[2J");
   ExitDoor(door);
 }
@@ -36,29 +34,29 @@ void CheckTime(Door& door) {
   t.currentTime = door.platform.Now();
   // Differences are taken as signed 32-bit values: a clock that goes back
   // makes them negative, and nothing is counted until it has caught up.
-  if (Since(t.currentTime, t.minuteClock) >= kMinute) {
+  if (Since(t.currentTime, t.minuteClock) >= kMinuteSeconds) {
     t.minuteClock = t.currentTime;
     door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);
     t.doorMinutes = static_cast<int16_t>(t.doorMinutes + 1);
     DrawSysopBar(door);
-    if (door.caller.minutesLeft > 5) {
+    if (door.caller.minutesLeft > kWarningMinutes) {
       t.warnedAtFive = false;
     } else if (door.caller.minutesLeft < 1) {
       EndVisit(door, 20, "Time limit exceeded. Returning to the BBS.");
-    } else if (door.caller.minutesLeft == 5 && !t.warnedAtFive) {
-      PopupBox(door, 20, 12, 5, "WARNING: 5 minutes left");
+    } else if (door.caller.minutesLeft == kWarningMinutes && !t.warnedAtFive) {
+      PopupBox(door, 20, 12, kTimeNoticeSeconds, "WARNING: 5 minutes left");
       t.warnedAtFive = true;
     }
   }
-  if (Since(t.currentTime, t.lastInputTime) > kInactivityLimit) {
+  if (Since(t.currentTime, t.lastInputTime) > kInactivitySeconds) {
     EndVisit(door, 15, "No user input for 3 minutes. Returning to the BBS.");
   }
 }
 
 int32_t NextTimeCheck(const Door& door) {
   const TimeState& t = door.time;
-  const int32_t minute = SecondsAfter(t.minuteClock, kMinute);
-  const int32_t inactive = SecondsAfter(t.lastInputTime, kInactivityLimit + 1);
+  const int32_t minute = SecondsAfter(t.minuteClock, kMinuteSeconds);
+  const int32_t inactive = SecondsAfter(t.lastInputTime, kInactivitySeconds + 1);
   // The nearer of the two as seen from now (a clock set back puts both far
   // ahead, and the wait is then the platform's longest).
   return Since(minute, t.currentTime) <= Since(inactive, t.currentTime) ? minute : inactive;

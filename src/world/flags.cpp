@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
 #include "platform/text_reader.h"
@@ -33,7 +34,7 @@ bool ReadParameters(Door& door) {
   if (door.platform.OpenRead(kParametersFile, Share::DenyNone, file, error) != OpenStatus::Ok ||
       !file) {
     SendLocal(door, Format("\nError %d reading parameters file \".\\PEDEPARM.TXT\"!\n", error));
-    door.platform.SleepMs(2000);
+    door.platform.SleepMs(kPauseMs);
     return false;
   }
 

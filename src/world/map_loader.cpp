@@ -6,6 +6,7 @@
 #include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
 #include "terminal/exit.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::size_t kHeaderLimit = 240;
 constexpr std::size_t kLayoutLimit = 81;
-constexpr int kPlacementSteps = 80;
 
 uint8_t Shown(uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; }
 
@@ -73,7 +73,7 @@ bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
   // walk below wraps exactly as from a cell one off its edge.
   int cx = std::clamp(x, kFieldLeft, kFieldRight);
   int cy = std::clamp(y, kFieldTop, kFieldBottom);
-  for (int i = 0; i < kPlacementSteps; ++i) {
+  for (int i = 0; i < kWalkSteps; ++i) {
     cx += step.dx;
     cy += step.dy;
     if (cx < kFieldLeft) {
@@ -175,7 +175,7 @@ bool LoadMap(Door& door) {
   if (door.platform.OpenRead(fileName, Share::DenyNone, file, error) != OpenStatus::Ok || !file) {
     SendBoth(door, Format("\nError %d reading map file \"%s\"! Terminating Skarrowpit...", error,
                           fileName.c_str()));
-    door.platform.SleepMs(2000);
+    door.platform.SleepMs(kPauseMs);
     SendBoth(door, "\x1b[2J");
     ExitDoor(door);
   }

@@ -169,7 +169,7 @@ constexpr std::array<Option<MonsterPede>, 10> kMonsterOptions{{
     {"LEN=",
      [](R&, MonsterPede& m, V v) {
        const int32_t length = Number(v);
-       if (length >= 2 && length <= 9) m.first = static_cast<uint8_t>(11 - length);
+       if (length >= 2 && length <= 9) m.first = static_cast<uint8_t>(kMonsterSegments - length);
      }},
 }};
 

@@ -14,6 +14,7 @@
 #include "core/door.h"
 #include "core/items.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "terminal/output.h"
 #include "world/flags.h"
@@ -27,7 +28,6 @@ constexpr int kLastRoom = 255;       // a door's destination is 8 bits wide
 constexpr std::size_t kBoxText = 76;  // what a pop-up box shows of a message
 constexpr std::size_t kLongName = 30; // a caller name that "@N" may well stand for
 constexpr int kLeaksShown = 6;        // leak reports per room, the rest are summed up
-constexpr int kWalk = 80;             // steps of the entry walks
 constexpr std::array<uint8_t, 8> kDirections{1, 2, 3, 4, 6, 7, 8, 9};
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -583,7 +583,7 @@ void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
           Format("%s, the 'pede finds no floor or door cell in %s to come out on", way.c_str(), to.file.c_str()));
     return;
   }
-  for (int i = 0; i < kWalk && to.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
+  for (int i = 0; i < kWalkSteps && to.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
     if (!InPlane(x + step.dx, y + step.dy)) break;
     x += step.dx;
     y += step.dy;
@@ -617,7 +617,7 @@ void Checker::CheckStart(const Room& room) {
   const Step step = DirectionStep(direction);
   int x = room.start.x;
   int y = room.start.y;
-  for (int i = 0; i < kWalk && room.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
+  for (int i = 0; i < kWalkSteps && room.display[static_cast<std::size_t>(CellIndex(x, y))] != ' '; ++i) {
     if (!InPlane(x + step.dx, y + step.dy)) break;
     x += step.dx;
     y += step.dy;
