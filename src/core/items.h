@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/flag_set.h"
+#include "core/rules.h"
 
 namespace skarrow {
 
@@ -96,12 +97,12 @@ struct FoodSettings {
 
 // The item tables of the current room.
 struct RoomItems {
-  std::array<DoorRecord, 5> doors{};
-  std::array<WallRecord, 10> walls{};
-  std::array<std::unique_ptr<TriggerRecord>, 10> triggers{};
-  std::array<std::unique_ptr<EventRecord>, 5> events{};
+  std::array<DoorRecord, kDoorCount> doors{};
+  std::array<WallRecord, kWallCount> walls{};
+  std::array<std::unique_ptr<TriggerRecord>, kTriggerCount> triggers{};
+  std::array<std::unique_ptr<EventRecord>, kEventCount> events{};
   int eventCount = 0;
-  std::array<std::unique_ptr<MonsterPede>, 6> monsters{};
+  std::array<std::unique_ptr<MonsterPede>, kMonsterCount> monsters{};
   RoomStart start{};
   FoodSettings food{};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/key_codes.h"
@@ -33,6 +34,40 @@ inline constexpr int kWalkSteps = 80;
 // ---- rooms ----
 // Rooms 1..kScoredRooms keep their points in GameState::roomScore.
 inline constexpr int kScoredRooms = 100;
+
+// ---- the room's items and their MapPlane tags ----
+// The size of each item table. A tag names an item's record: doors '0'-'4',
+// walls 'a'-'j', triggers 'k'-'t', monster 'pedes 'u'-'z' (on their cells).
+inline constexpr int kDoorCount = 5;
+inline constexpr int kWallCount = 10;
+inline constexpr int kTriggerCount = 10;
+inline constexpr int kEventCount = 5;
+inline constexpr int kMonsterCount = 6;
+
+inline constexpr uint8_t kFirstDoorTag = '0';
+inline constexpr uint8_t kFirstWallTag = 'a';
+inline constexpr uint8_t kFirstTriggerTag = 'k';
+inline constexpr uint8_t kFirstMonsterTag = 'u';
+
+constexpr bool IsDoorTag(uint8_t tag) { return tag >= kFirstDoorTag && tag < kFirstDoorTag + kDoorCount; }
+constexpr bool IsWallTag(uint8_t tag) { return tag >= kFirstWallTag && tag < kFirstWallTag + kWallCount; }
+constexpr bool IsTriggerTag(uint8_t tag) {
+  return tag >= kFirstTriggerTag && tag < kFirstTriggerTag + kTriggerCount;
+}
+constexpr bool IsMonsterTag(uint8_t tag) {
+  return tag >= kFirstMonsterTag && tag < kFirstMonsterTag + kMonsterCount;
+}
+
+// The number of the record a tag of its kind names (from 0), and the tag of
+// a record's number.
+constexpr int DoorIndex(uint8_t tag) { return tag - kFirstDoorTag; }
+constexpr int WallIndex(uint8_t tag) { return tag - kFirstWallTag; }
+constexpr int TriggerIndex(uint8_t tag) { return tag - kFirstTriggerTag; }
+constexpr int MonsterIndex(uint8_t tag) { return tag - kFirstMonsterTag; }
+constexpr uint8_t DoorTag(std::size_t index) { return static_cast<uint8_t>(kFirstDoorTag + index); }
+constexpr uint8_t WallTag(std::size_t index) { return static_cast<uint8_t>(kFirstWallTag + index); }
+constexpr uint8_t TriggerTag(std::size_t index) { return static_cast<uint8_t>(kFirstTriggerTag + index); }
+constexpr uint8_t MonsterTag(std::size_t index) { return static_cast<uint8_t>(kFirstMonsterTag + index); }
 
 // ---- the score file, shared by all nodes ----
 // A copy that finds it held tries kLockTries times, kLockRetryMs apart.

@@ -48,8 +48,8 @@ void EatTreasure(Door& door) {
 void BiteMonster(Door& door, CellPos head, uint8_t tag) {
   // A "q" whose cell carries no live monster's tag has nobody to bite: the
   // head passes over it.
-  if (tag < 'u' || tag > 'z') return;
-  const int number = tag - 'u';
+  if (!IsMonsterTag(tag)) return;
+  const int number = MonsterIndex(tag);
   const auto& monster = door.items.monsters[static_cast<std::size_t>(number)];
   if (!monster) return;
   CutMonster(door, number, head.x, head.y);
@@ -75,10 +75,10 @@ void ExamineHead(Door& door) {
 
   if (shown == ' ') {
     // Only doors 0 to 4 have records; a cell tagged 5 to 9 is plain floor.
-    if (tag >= '0' && tag <= '4') {
-      TakeDoor(door, tag - '0');
-    } else if (tag >= 'k' && tag <= 't') {
-      FireTrigger(door, tag - 'k', head.x, head.y, true);
+    if (IsDoorTag(tag)) {
+      TakeDoor(door, DoorIndex(tag));
+    } else if (IsTriggerTag(tag)) {
+      FireTrigger(door, TriggerIndex(tag), head.x, head.y, true);
     }
     return;
   }

@@ -25,8 +25,7 @@ constexpr int kTrailEnd = 48;      // the entry that was the neck: the blast's c
 constexpr int kFuseIdle = 49;      // the fuse burns while below this
 
 bool Blasted(uint8_t shown, uint8_t tag) {
-  return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' ||
-         (tag >= 'u' && tag <= 'z');
+  return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' || IsMonsterTag(tag);
 }
 
 // A void cell next to a blank cell that is not void: the edge of the opened floor.

@@ -4,6 +4,7 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/random.h"
+#include "core/rules.h"
 #include "engine/food_bomb.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
@@ -16,12 +17,8 @@ namespace skarrow {
 
 namespace {
 
-constexpr int kMonsterCount = 6;
 // A monster that finds no way in this many turns is stuck and dies.
 constexpr int kStuckTries = 100;
-
-bool IsWallTag(uint8_t tag) { return tag >= 'a' && tag <= 'j'; }
-bool IsTriggerTag(uint8_t tag) { return tag >= 'k' && tag <= 't'; }
 
 MonsterPede* Find(Door& door, int number) {
   if (number < 0 || number >= kMonsterCount) return nullptr;
@@ -50,7 +47,7 @@ void FreeCell(Door& door, const MonsterSegment& segment) {
   const uint8_t under = static_cast<uint8_t>(segment.under & 0xFF);
   uint8_t shown = ' ';
   if (IsWallTag(under)) {
-    const WallRecord& wall = door.items.walls[static_cast<std::size_t>(under - 'a')];
+    const WallRecord& wall = door.items.walls[static_cast<std::size_t>(WallIndex(under))];
     shown = wall.sign[wall.stage & 1];
   }
   PutDisplay(door, shown, segment.x, segment.y);
@@ -134,7 +131,7 @@ void StepMonster(Door& door, int number) {
     TakeFoodAt(door, ahead.x, ahead.y);
     if (m.first > 1) --m.first;
   } else if (IsTriggerTag(ahead.tag)) {
-    FireTrigger(door, ahead.tag - 'k', hx, hy, false);
+    FireTrigger(door, TriggerIndex(ahead.tag), hx, hy, false);
   }
 
   MonsterSegment& head = m.body[kMonsterHead];
@@ -159,7 +156,7 @@ void StepMonster(Door& door, int number) {
   PutDisplay(door, 'q', m.body[kMonsterHead - 1].x, m.body[kMonsterHead - 1].y);
   PutDisplay(door, 'Q', head.x, head.y);
   head.under = MapAt(door, head.x, head.y);
-  PutMap(door, static_cast<uint8_t>('u' + number), head.x, head.y);
+  PutMap(door, MonsterTag(number), head.x, head.y);
 }
 
 }  // namespace

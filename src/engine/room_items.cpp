@@ -6,6 +6,7 @@
 #include "core/door.h"
 #include "core/items.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "terminal/popup.h"
 #include "world/flags.h"
@@ -59,7 +60,7 @@ void StepWall(Door& door, int number) {
   // lying on a wall cell carries its own tag there, so the change passes that
   // cell by; the monster keeps the wall's tag under its segment and, on
   // leaving, shows the wall's sign of the moment there.
-  const auto tag = static_cast<uint8_t>('a' + number);
+  const uint8_t tag = WallTag(number);
   const uint8_t sign = wall.sign[t];
   ForEachTagged(door, tag, kWallColumns, [&](int x, int y) { PutWallSign(door, sign, x, y); });
   wall.countdown = wall.delay[t];

@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "world/item_stages.h"
 
 namespace skarrow {
@@ -25,10 +26,10 @@ void StepDoors(Door& door) {
 }
 
 void ShowDoor(Door& door, int number) {
-  if (number < 0 || number >= static_cast<int>(door.items.doors.size())) return;
+  if (number < 0 || number >= kDoorCount) return;
   const DoorRecord& record = door.items.doors[static_cast<std::size_t>(number)];
   const uint8_t sign = record.sign[StageIndex(record.stage)];
-  const auto tag = static_cast<uint8_t>('0' + number);
+  const uint8_t tag = DoorTag(number);
   ForEachTagged(door, tag, kColumns, [&](int x, int y) { PutDisplay(door, sign, x, y); });
 }
 

@@ -92,7 +92,7 @@ bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
     }
     if (!InPlane(cx, cy)) continue;
     const uint8_t value = map[static_cast<std::size_t>(CellIndex(cx, cy))];
-    if (value == kFloor || (value >= '0' && value <= '4')) {
+    if (value == kFloor || IsDoorTag(value)) {
       x = cx;
       y = cy;
       return true;
@@ -115,23 +115,23 @@ uint8_t DirectionWord(std::string_view word) {
 
 LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
   LayoutCell cell;
-  if (character >= '0' && character <= '4') {
-    const DoorRecord& record = items.doors[character - '0'];
+  if (IsDoorTag(character)) {
+    const DoorRecord& record = items.doors[DoorIndex(character)];
     cell.map = character;
     cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
-  } else if (character >= '5' && character <= '9') {
-    cell.map = kVoid;  // no such door
-  } else if (character >= 'a' && character <= 'j') {
-    const WallRecord& record = items.walls[character - 'a'];
+  } else if (character >= '0' && character <= '9') {
+    cell.map = kVoid;  // a digit that names no door
+  } else if (IsWallTag(character)) {
+    const WallRecord& record = items.walls[WallIndex(character)];
     cell.map = character;
     cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
-  } else if (character >= 'k' && character <= 't') {
+  } else if (IsTriggerTag(character)) {
     cell.map = character;
-  } else if (character >= 'u' && character <= 'z') {
-    if (items.monsters[character - 'u']) {
+  } else if (IsMonsterTag(character)) {
+    if (items.monsters[MonsterIndex(character)]) {
       cell.map = character;
       cell.display = 'Q';
-      cell.monster = character - 'u';
+      cell.monster = MonsterIndex(character);
     }
   } else if (character == '#' || character == '+') {
     cell.map = kSolid;
@@ -157,10 +157,10 @@ MapMeaning MeaningOf(uint8_t value) {
   if (value == kFloor) return MapMeaning::Floor;
   if (value == kSolid) return MapMeaning::Solid;
   if (value == kTrailMark) return MapMeaning::TrailMark;
-  if (value >= '0' && value <= '4') return MapMeaning::Door;
-  if (value >= 'a' && value <= 'j') return MapMeaning::Wall;
-  if (value >= 'k' && value <= 't') return MapMeaning::Trigger;
-  if (value >= 'u' && value <= 'z') return MapMeaning::Monster;
+  if (IsDoorTag(value)) return MapMeaning::Door;
+  if (IsWallTag(value)) return MapMeaning::Wall;
+  if (IsTriggerTag(value)) return MapMeaning::Trigger;
+  if (IsMonsterTag(value)) return MapMeaning::Monster;
   return MapMeaning::Mark;
 }
 

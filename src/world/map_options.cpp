@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
 #include "platform/number_text.h"
@@ -19,7 +20,6 @@ namespace skarrow {
 namespace {
 
 constexpr std::size_t kMessageLineLimit = 81;
-constexpr int kMaxEvents = 5;
 
 // True when `token` begins with `key`, in any case.
 bool HasKey(std::string_view token, std::string_view key) { return StartsWithAnyCase(token, key); }
@@ -213,7 +213,7 @@ MapSection SectionOf(std::string_view keyword) {
 // skipped: its first option is not CHAR=, or the item does not exist (only
 // doors 0-4 exist; a line for any other number is skipped like a letter out
 // of range).
-int ItemOf(MapReading& reading, std::string& line, char firstLetter, std::size_t count) {
+int ItemOf(MapReading& reading, std::string& line, uint8_t firstLetter, std::size_t count) {
   std::string token;
   NextToken(line, token, ' ');
   if (!HasKey(token, "CHAR=")) {
@@ -235,7 +235,7 @@ int ItemOf(MapReading& reading, std::string& line, char firstLetter, std::size_t
 // A trigger or a monster 'pede: a new record with its defaults, replacing
 // (and releasing) any earlier one of the same letter.
 template <typename Record, std::size_t N, std::size_t M>
-void NewRecord(MapReading& reading, std::string& line, char firstLetter, const std::array<Option<Record>, N>& options,
+void NewRecord(MapReading& reading, std::string& line, uint8_t firstLetter, const std::array<Option<Record>, N>& options,
                std::array<std::unique_ptr<Record>, M>& table) {
   const int index = ItemOf(reading, line, firstLetter, M);
   if (index < 0) return;
@@ -271,7 +271,7 @@ void HandleItemLine(MapReading& reading, std::string& line) {
 
   switch (reading.section) {
     case MapSection::Door: {
-      const int number = ItemOf(reading, line, '0', items.doors.size());
+      const int number = ItemOf(reading, line, kFirstDoorTag, items.doors.size());
       if (number < 0) return;
       DoorRecord& record = items.doors[static_cast<std::size_t>(number)];
       record.threshold[0] = 0;
@@ -279,7 +279,7 @@ void HandleItemLine(MapReading& reading, std::string& line) {
       return;
     }
     case MapSection::Wall: {
-      const int index = ItemOf(reading, line, 'a', items.walls.size());
+      const int index = ItemOf(reading, line, kFirstWallTag, items.walls.size());
       if (index < 0) return;
       WallRecord& record = items.walls[static_cast<std::size_t>(index)];
       record.threshold[0] = 0;
@@ -289,13 +289,13 @@ void HandleItemLine(MapReading& reading, std::string& line) {
       return;
     }
     case MapSection::Trig:
-      NewRecord(reading, line, 'k', kTriggerOptions, items.triggers);
+      NewRecord(reading, line, kFirstTriggerTag, kTriggerOptions, items.triggers);
       return;
     case MapSection::Mpede:
-      NewRecord(reading, line, 'u', kMonsterOptions, items.monsters);
+      NewRecord(reading, line, kFirstMonsterTag, kMonsterOptions, items.monsters);
       return;
     case MapSection::Event: {
-      if (items.eventCount >= kMaxEvents) break;  // a sixth @EVENT is an unrecognised item
+      if (items.eventCount >= kEventCount) break;  // a sixth @EVENT is an unrecognised item
       Taken(reading, items.eventCount);
       auto record = std::make_unique<EventRecord>();
       HandleOptions(reading, line, kEventOptions, *record);

@@ -91,10 +91,10 @@ struct Finding {
 struct LineIndex {
   std::vector<int> layoutLine;               // file line of each layout row, rows 1 upwards
   std::vector<std::string> layout;           // layout rows 1 upwards, as written
-  std::array<int, 5> doorLine{};             // first @DOOR line of each door
-  std::array<int, 10> wallLine{};
-  std::array<int, 10> triggerLine{};         // last @TRIG line (it replaces earlier ones)
-  std::array<int, 6> monsterLine{};          // last @MPEDE line
+  std::array<int, kDoorCount> doorLine{};    // first @DOOR line of each door
+  std::array<int, kWallCount> wallLine{};
+  std::array<int, kTriggerCount> triggerLine{};  // last @TRIG line (it replaces earlier ones)
+  std::array<int, kMonsterCount> monsterLine{};  // last @MPEDE line
   std::vector<int> eventLines;               // the @EVENT lines the loader takes
   std::vector<int> startLines;
 };
@@ -107,9 +107,9 @@ struct Room {
   bool loaded = false;
   Plane map{};
   Plane display{};
-  std::array<DoorRecord, 5> doors{};
-  std::array<WallRecord, 10> walls{};
-  std::array<bool, 6> monsters{};
+  std::array<DoorRecord, kDoorCount> doors{};
+  std::array<WallRecord, kWallCount> walls{};
+  std::array<bool, kMonsterCount> monsters{};
   std::vector<std::pair<int, int>> monsterHeads;
   RoomStart start{};
   bool hasStartMarker = false;
@@ -299,15 +299,15 @@ void Checker::ReportLoaderFindings(const Room& room) {
 
 void Checker::CheckItemLines(const Room& room) {
   // The letters of each item kind's CHAR=.
-  auto letters = [](MapSection section) -> std::pair<char, char> {
+  auto letters = [](MapSection section) -> std::pair<uint8_t, uint8_t> {
     switch (section) {
-      case MapSection::Wall: return {'a', 'j'};
-      case MapSection::Trig: return {'k', 't'};
-      default: return {'u', 'z'};
+      case MapSection::Wall: return {kFirstWallTag, WallTag(kWallCount - 1)};
+      case MapSection::Trig: return {kFirstTriggerTag, TriggerTag(kTriggerCount - 1)};
+      default: return {kFirstMonsterTag, MonsterTag(kMonsterCount - 1)};
     }
   };
-  std::array<int, 10> triggerSeen{};
-  std::array<int, 6> monsterSeen{};
+  std::array<int, kTriggerCount> triggerSeen{};
+  std::array<int, kMonsterCount> monsterSeen{};
   for (const Finding& found : findings_) {
     const int line = found.line;
     const char* word = SectionWord(found.section);
@@ -328,13 +328,13 @@ void Checker::CheckItemLines(const Room& room) {
         if (found.section == MapSection::Trig) {
           if (triggerSeen[k] != 0) {
             Warn(room, line, Format("trigger %c is declared again: this line replaces line %d",
-                                    static_cast<char>('k' + k), triggerSeen[k]));
+                                    TriggerTag(k), triggerSeen[k]));
           }
           triggerSeen[k] = line;
         } else if (found.section == MapSection::Mpede) {
           if (monsterSeen[k] != 0) {
             Warn(room, line, Format("monster %c is declared again: this line replaces line %d",
-                                    static_cast<char>('u' + k), monsterSeen[k]));
+                                    MonsterTag(k), monsterSeen[k]));
           }
           monsterSeen[k] = line;
         }
@@ -388,7 +388,7 @@ void Checker::CheckRecords(Room& room) {
     if (monster.wander == 1) {
       Warn(room, lines.monsterLine[k],
            Format("monster %c has RANDNAV=1: it never takes a free cell and dies at its first move",
-                  static_cast<char>('u' + k)));
+                  MonsterTag(k)));
     }
     const MonsterSegment& head = monster.body[kMonsterHead];
     if (head.x != 0 || head.y != 0) room.monsterHeads.emplace_back(head.x, head.y);
@@ -397,10 +397,10 @@ void Checker::CheckRecords(Room& room) {
 
 void Checker::CheckLayout(Room& room) {
   const LineIndex& lines = room.lines;
-  std::array<int, 5> doorCells{};
-  std::array<int, 10> wallCells{};
-  std::array<int, 10> triggerCells{};
-  std::array<int, 6> monsterCells{};
+  std::array<int, kDoorCount> doorCells{};
+  std::array<int, kWallCount> wallCells{};
+  std::array<int, kTriggerCount> triggerCells{};
+  std::array<int, kMonsterCount> monsterCells{};
   std::set<char> reported;
   bool wideReported = false;
   int starts = 0;
@@ -428,26 +428,26 @@ void Checker::CheckLayout(Room& room) {
           Warn(room, line, message);
         }
       };
-      if (ch >= '0' && ch <= '4') {
-        ++doorCells[static_cast<std::size_t>(ch - '0')];
-        if (lines.doorLine[static_cast<std::size_t>(ch - '0')] == 0) {
+      if (IsDoorTag(ch)) {
+        ++doorCells[DoorIndex(ch)];
+        if (lines.doorLine[DoorIndex(ch)] == 0) {
           once(Format("door %c has no @DOOR line: it shows a space and leads out of the catacombs", ch), true);
         }
-      } else if (ch >= '5' && ch <= '9') {
+      } else if (ch >= '0' && ch <= '9') {
         once(Format("digit %c at column %d has no door (doors are 0 to 4): the cell is void", ch, column), true);
-      } else if (ch >= 'a' && ch <= 'j') {
-        ++wallCells[static_cast<std::size_t>(ch - 'a')];
-        if (lines.wallLine[static_cast<std::size_t>(ch - 'a')] == 0) {
+      } else if (IsWallTag(ch)) {
+        ++wallCells[WallIndex(ch)];
+        if (lines.wallLine[WallIndex(ch)] == 0) {
           once(Format("wall %c has no @WALL line: its cells are plain floor", ch), false);
         }
-      } else if (ch >= 'k' && ch <= 't') {
-        ++triggerCells[static_cast<std::size_t>(ch - 'k')];
-        if (lines.triggerLine[static_cast<std::size_t>(ch - 'k')] == 0) {
+      } else if (IsTriggerTag(ch)) {
+        ++triggerCells[TriggerIndex(ch)];
+        if (lines.triggerLine[TriggerIndex(ch)] == 0) {
           once(Format("trigger %c has no @TRIG line: stepping on it does nothing", ch), false);
         }
-      } else if (ch >= 'u' && ch <= 'z') {
-        ++monsterCells[static_cast<std::size_t>(ch - 'u')];
-        if (!room.monsters[static_cast<std::size_t>(ch - 'u')]) {
+      } else if (IsMonsterTag(ch)) {
+        ++monsterCells[MonsterIndex(ch)];
+        if (!room.monsters[MonsterIndex(ch)]) {
           once(Format("monster %c has no @MPEDE line: its cell is void", ch), false);
         }
       } else if (ch == 'S') {
@@ -465,22 +465,22 @@ void Checker::CheckLayout(Room& room) {
   }
   for (std::size_t k = 0; k < wallCells.size(); ++k) {
     if (lines.wallLine[k] != 0 && wallCells[k] == 0) {
-      Warn(room, lines.wallLine[k], Format("wall %c has no cell in the layout", static_cast<char>('a' + k)));
+      Warn(room, lines.wallLine[k], Format("wall %c has no cell in the layout", WallTag(k)));
     }
   }
   for (std::size_t k = 0; k < triggerCells.size(); ++k) {
     if (lines.triggerLine[k] != 0 && triggerCells[k] == 0) {
-      Warn(room, lines.triggerLine[k], Format("trigger %c has no cell in the layout", static_cast<char>('k' + k)));
+      Warn(room, lines.triggerLine[k], Format("trigger %c has no cell in the layout", TriggerTag(k)));
     }
   }
   for (std::size_t k = 0; k < monsterCells.size(); ++k) {
     if (!room.monsters[k]) continue;
     if (monsterCells[k] == 0) {
-      Warn(room, lines.monsterLine[k], Format("monster %c has no cell in the layout", static_cast<char>('u' + k)));
+      Warn(room, lines.monsterLine[k], Format("monster %c has no cell in the layout", MonsterTag(k)));
     } else if (monsterCells[k] > 1) {
       Warn(room, lines.monsterLine[k],
            Format("monster %c is placed %d times: only the last cell is its head, the others are a stone Q",
-                  static_cast<char>('u' + k), monsterCells[k]));
+                  MonsterTag(k), monsterCells[k]));
     }
   }
 }
@@ -521,9 +521,9 @@ bool Checker::Passable(const Room& room, int index) const {
     case MapMeaning::Solid:
       return false;
     case MapMeaning::Door:
-      return PassOverDoor(room.doors[value - '0']);
+      return PassOverDoor(room.doors[DoorIndex(value)]);
     case MapMeaning::Wall: {
-      const WallRecord& wall = room.walls[value - 'a'];
+      const WallRecord& wall = room.walls[WallIndex(value)];
       return !IsSolidSign(wall.sign[0]) || !IsSolidSign(wall.sign[1]);
     }
     default:
@@ -545,7 +545,7 @@ void Checker::Visit(int room, int index, bool player) {
 void Checker::Approach(int room, int doorIndex, uint8_t direction) {
   if (!approaches_.emplace(room, doorIndex, direction).second) return;
   const Room& from = rooms_[static_cast<std::size_t>(room)];
-  const int number = from.map[static_cast<std::size_t>(doorIndex)] - '0';
+  const int number = DoorIndex(from.map[static_cast<std::size_t>(doorIndex)]);
   const DoorRecord& record = from.doors[static_cast<std::size_t>(number)];
   if (!CanOpen(record)) return;
   if (record.dest == 0) {
@@ -569,7 +569,7 @@ void Checker::Approach(int room, int doorIndex, uint8_t direction) {
 // step in the direction of travel.
 void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
   const Room& from = rooms_[static_cast<std::size_t>(fromRoom)];
-  const int number = from.map[static_cast<std::size_t>(doorIndex)] - '0';
+  const int number = DoorIndex(from.map[static_cast<std::size_t>(doorIndex)]);
   const int doorLine = from.lines.doorLine[static_cast<std::size_t>(number)];
   const Room& to = rooms_[from.doors[static_cast<std::size_t>(number)].dest];
   reached_[static_cast<std::size_t>(to.number)] = true;
@@ -599,7 +599,7 @@ void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
   const int next = CellIndex(nx, ny);
   const uint8_t shown = to.display[static_cast<std::size_t>(next)];
   const uint8_t value = to.map[static_cast<std::size_t>(next)];
-  if (value >= '0' && value <= '4') {
+  if (IsDoorTag(value)) {
     Approach(to.number, next, direction);
     return;
   }
@@ -670,7 +670,7 @@ void Checker::Explore() {
       }
       const int next = CellIndex(nx, ny);
       const uint8_t value = room.map[static_cast<std::size_t>(next)];
-      if (player && value >= '0' && value <= '4') Approach(number, next, direction);
+      if (player && IsDoorTag(value)) Approach(number, next, direction);
       if (Passable(room, next)) Visit(number, next, player);
     }
   }
