@@ -58,7 +58,7 @@ void BM_LoadFullMap(benchmark::State& state) {
   sink.AddFile("MAP1.TXT", FullMap());
   for (auto _ : state) {
     door.game.previousRoom = 2;  // through a door: the placement walk runs too
-    door.player.direction = 6;
+    door.player.direction = DirectionCode::East;
     door.player.Head() = {70, 12};
     benchmark::DoNotOptimize(LoadMap(door));
   }

@@ -60,7 +60,7 @@ void SetUp(Door& door, NullSink& sink) {
       }
     }
     auto monster = std::make_unique<MonsterPede>();
-    monster->direction = 6;
+    monster->direction = DirectionCode::East;
     monster->first = 1;
     for (int s = 1; s <= kMonsterHead; ++s) {
       MonsterSegment& seg = monster->body[s];

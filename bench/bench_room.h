@@ -93,7 +93,7 @@ inline void SetUpRoom(Door& door, FakePlatform& sink, Churn churn) {
     p.segments[static_cast<std::size_t>(i)] = {static_cast<int16_t>(10 + i - p.tail), kCorridorRow};
     PutDisplay(door, i == kPlayerHead ? '@' : 'o', 10 + i - p.tail, kCorridorRow);
   }
-  p.direction = 6;
+  p.direction = DirectionCode::East;
   Redraw(door);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/items.h"
 #include "core/planes.h"

@@ -7,7 +7,7 @@ namespace skarrow {
 void ResetRoomItems(Door& door) {
   RoomItems& items = door.items;
   items.food = FoodSettings{};
-  items.start.direction = 8;  // the start position keeps its value
+  items.start.direction = DirectionCode::North;  // the start position keeps its value
   ReleaseRoomRecords(door);
   // A door or wall that the new map never names keeps these values: threshold
   // 65535 in both stages, so it stays in stage 0, shown as a space.

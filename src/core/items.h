@@ -68,7 +68,7 @@ inline constexpr int kMonsterHead = 10;
 inline constexpr int kMonsterSegments = kMonsterHead + 1;
 
 struct MonsterPede {
-  uint8_t direction = 8;
+  DirectionCode direction = DirectionCode::North;
   uint8_t first = 9;  // index of the tail segment: a length of 2
   bool eatsFood = true;
   bool bites = false;
@@ -86,7 +86,7 @@ struct MonsterPede {
 struct RoomStart {
   int16_t x = 0;
   int16_t y = 0;
-  uint8_t direction = 8;
+  DirectionCode direction = DirectionCode::North;
 };
 
 struct FoodSettings {

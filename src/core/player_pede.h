@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/rules.h"
+
 namespace skarrow {
 
 struct CellPos {
@@ -20,7 +22,7 @@ inline constexpr int kPlayerSegments = kPlayerHead + 1;
 struct PlayerPede {
   std::array<CellPos, kPlayerSegments> segments{};
   int16_t tail = kPlayerNeck;
-  uint8_t direction = 0;  // DirectionCode; 0 (no step) at program start
+  DirectionCode direction = DirectionCode::None;  // None (no step) at program start
   bool directionChosen = false;
 
   int Length() const { return kPlayerSegments - tail; }

@@ -24,6 +24,41 @@ inline constexpr int16_t kStartSpeed = 8;  // at a game's start and after each l
 // The caller's minutes when no drop file names them (LOCAL, or a short file).
 inline constexpr int16_t kStartMinutes = 240;
 
+// ---- directions ----
+// A direction as a digit of the numeric keypad; rows count downwards. None,
+// the player's direction at the program's start, makes no step, and so do 5
+// and every other value.
+enum class DirectionCode : uint8_t {
+  None = 0,
+  SouthWest = 1,
+  South = 2,
+  SouthEast = 3,
+  West = 4,
+  East = 6,
+  NorthWest = 7,
+  North = 8,
+  NorthEast = 9,
+};
+
+// The step of a DirectionCode as (column step, row step).
+struct Step {
+  int dx = 0;
+  int dy = 0;
+};
+constexpr Step DirectionStep(DirectionCode direction) {
+  switch (direction) {
+    case DirectionCode::SouthWest: return {-1, +1};
+    case DirectionCode::South: return {0, +1};
+    case DirectionCode::SouthEast: return {+1, +1};
+    case DirectionCode::West: return {-1, 0};
+    case DirectionCode::East: return {+1, 0};
+    case DirectionCode::NorthWest: return {-1, -1};
+    case DirectionCode::North: return {0, -1};
+    case DirectionCode::NorthEast: return {+1, -1};
+    default: return {0, 0};
+  }
+}
+
 // ---- the player's 'pede ----
 inline constexpr int kTeethLength = 10;  // from this length on it bites monster 'pedes
 inline constexpr int kBombLength = 20;   // from this length on it can drop a bomb

@@ -1,6 +1,5 @@
 #include "engine/monsters.h"
 
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/random.h"
@@ -67,7 +66,7 @@ struct Ahead {
   uint8_t tag = kVoid;
 };
 
-Ahead LookAhead(const Door& door, int hx, int hy, uint8_t direction) {
+Ahead LookAhead(const Door& door, int hx, int hy, DirectionCode direction) {
   const Step step = DirectionStep(direction);
   Ahead ahead;
   ahead.x = hx + step.dx;
@@ -115,7 +114,7 @@ void StepMonster(Door& door, int number) {
       found = true;
       break;
     }
-    m.direction = static_cast<uint8_t>((NextRandom(door) % 4 + 1) * 2);
+    m.direction = static_cast<DirectionCode>((NextRandom(door) % 4 + 1) * 2);  // South, West, East or North
     ahead = LookAhead(door, hx, hy, m.direction);
     ++tries;
   }

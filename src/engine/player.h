@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/direction.h"
 #include "core/game_state.h"
 #include "core/player_pede.h"
 

@@ -1,6 +1,5 @@
 #include "engine/tick.h"
 
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/rules.h"
@@ -21,19 +20,19 @@ namespace skarrow {
 
 namespace {
 
-// The direction a key stands for, 0 for a key that is no direction. The
+// The direction a key stands for, None for a key that is no direction. The
 // letters form a keypad on the main keyboard: U I O / J L / M , .
-uint8_t KeyDirection(uint8_t key) {
+DirectionCode KeyDirection(uint8_t key) {
   switch (key) {
-    case '8': case 'I': return 8;
-    case '9': case 'O': return 9;
-    case '6': case 'L': return 6;
-    case '3': case '.': return 3;
-    case '2': case ',': return 2;
-    case '1': case 'M': return 1;
-    case '4': case 'J': return 4;
-    case '7': case 'U': return 7;
-    default: return 0;
+    case '8': case 'I': return DirectionCode::North;
+    case '9': case 'O': return DirectionCode::NorthEast;
+    case '6': case 'L': return DirectionCode::East;
+    case '3': case '.': return DirectionCode::SouthEast;
+    case '2': case ',': return DirectionCode::South;
+    case '1': case 'M': return DirectionCode::SouthWest;
+    case '4': case 'J': return DirectionCode::West;
+    case '7': case 'U': return DirectionCode::NorthWest;
+    default: return DirectionCode::None;
   }
 }
 
@@ -42,7 +41,7 @@ uint8_t KeyDirection(uint8_t key) {
 bool ActOnKey(Door& door, uint8_t key) {
   PlayerPede& p = door.player;
   GameState& g = door.game;
-  if (const uint8_t direction = KeyDirection(key); direction != 0) {
+  if (const DirectionCode direction = KeyDirection(key); direction != DirectionCode::None) {
     p.direction = direction;
     p.directionChosen = true;
     return true;

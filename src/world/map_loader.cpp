@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/rules.h"
@@ -67,7 +66,7 @@ void PlaceAfterDoor(Door& door) {
 
 }  // namespace
 
-bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
+bool WalkToEntry(const Plane& map, DirectionCode direction, int& x, int& y) {
   const Step step = DirectionStep(direction);
   // The head left the last room inside the planes; kept to the playfield, the
   // walk below wraps exactly as from a cell one off its edge.
@@ -101,15 +100,16 @@ bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y) {
   return false;
 }
 
-uint8_t DirectionWord(std::string_view word) {
-  if (word.empty()) return 0;
+DirectionCode DirectionWord(std::string_view word) {
+  using enum DirectionCode;
+  if (word.empty()) return None;
   const char second = word.size() > 1 ? AsciiUpper(word[1]) : '\0';
   switch (AsciiUpper(word[0])) {
-    case 'E': return 6;
-    case 'W': return 4;
-    case 'N': return second == 'E' ? 9 : second == 'W' ? 7 : 8;
-    case 'S': return second == 'E' ? 3 : second == 'W' ? 1 : 2;
-    default: return 0;
+    case 'E': return East;
+    case 'W': return West;
+    case 'N': return second == 'E' ? NorthEast : second == 'W' ? NorthWest : North;
+    case 'S': return second == 'E' ? SouthEast : second == 'W' ? SouthWest : South;
+    default: return None;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/items.h"
 #include "core/planes.h"
+#include "core/rules.h"
 
 namespace skarrow {
 
@@ -22,9 +23,9 @@ struct Door;
 // reach) goes through ReportMapFinding, to the screens and to the door's sink.
 bool LoadMap(Door& door);
 // A compass word as a DirectionCode (only its first two letters count, any
-// case). 0 for a word that is no compass word: the loader then leaves the
+// case). None for a word that is no compass word: the loader then leaves the
 // direction as it was.
-uint8_t DirectionWord(std::string_view word);
+DirectionCode DirectionWord(std::string_view word);
 
 // Layout lines become rows 1 to 24; columns past 79 are dropped.
 inline constexpr int kLayoutRows = 24;
@@ -33,7 +34,7 @@ inline constexpr int kLayoutRows = 24;
 // up to 80 steps in `direction`, wrapping round the playfield (a step off one
 // edge comes back at the other on the same row or column), to the first cell
 // whose MapPlane value is floor or a door. True with (x, y) set to that cell.
-bool WalkToEntry(const Plane& map, uint8_t direction, int& x, int& y);
+bool WalkToEntry(const Plane& map, DirectionCode direction, int& x, int& y);
 
 // What one layout character enters into its cell.
 struct LayoutCell {

@@ -77,9 +77,9 @@ void MessageValue(MapReading& reading, std::string_view value, std::string& mess
   reading.door.mapReports.line = itemLine;
 }
 
-uint8_t DirectionValue(std::string_view value, uint8_t current) {
-  const uint8_t direction = DirectionWord(value);
-  return direction != 0 ? direction : current;
+DirectionCode DirectionValue(std::string_view value, DirectionCode current) {
+  const DirectionCode direction = DirectionWord(value);
+  return direction != DirectionCode::None ? direction : current;
 }
 
 template <typename Record>

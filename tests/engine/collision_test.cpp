@@ -34,7 +34,7 @@ class CollisionTest : public PedeFixture {
   }
   // One tick with the 'pede of `length` running into the cell.
   void RunInto(int length) {
-    LayPede(kX - 1, kY, 6, length);
+    LayPede(kX - 1, kY, DirectionCode::East, length);
     Tick();
   }
   uint16_t RoomPoints() const { return door.game.roomScore[2]; }
@@ -83,7 +83,7 @@ TEST_F(CollisionTest, GrowthStopsAtFifty) {
     // A long 'pede needs a long straight row behind it.
     door.planes.display.fill(' ');
     door.planes.map.fill(kFloor);
-    LayPede(60, kY, 6, c.length);
+    LayPede(60, kY, DirectionCode::East, c.length);
     PutDisplay(door, c.shown, 61, kY);
     Tick();
     EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);

@@ -44,7 +44,7 @@ class FoodBombTest : public ::testing::Test {
   // shift of a tick, as it stands when the keys are taken.
   void LayAndShift(int length, int x, int y) {
     PlacePede(door, Line(x, y, 1, 0, length));
-    door.player.direction = 6;
+    door.player.direction = DirectionCode::East;
     PlayerPede& p = door.player;
     for (int i = p.tail; i <= kPlayerHead; ++i) p.segments[i - 1] = p.segments[i];
   }
@@ -400,7 +400,7 @@ TEST_F(FoodBombTest, BlastComesInTheTickThatBurnsTheTrailsLastCell) {
     OpenFloorEverywhere(d);
     d.game.speed = 0;
     PlacePede(d, Line(5, 12, 1, 0, length));
-    d.player.direction = 6;
+    d.player.direction = DirectionCode::East;
     f.FeedKeys(" ");
     const int trail = length - 2;
     for (int tick = 1; tick <= trail; ++tick) {

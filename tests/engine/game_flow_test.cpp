@@ -202,7 +202,7 @@ TEST_F(GameFlowTest, DecliningADamagedMapEndsTheGameLikeAQuit) {
 TEST_F(GameFlowTest, AStartWalkThatFindsNoBlankCellStaysInThePlayfield) {
   // The marker moved one step back against the old direction lands in the
   // wall, and the room's direction leads away from the room.
-  door.player.direction = 6;
+  door.player.direction = DirectionCode::East;
   Map(1, Corridor("@START DIR=W\n", "#S  #"));
   Play();
   // Each 'pede starts on the first floor cell, (1, 2), and runs into (0, 2).

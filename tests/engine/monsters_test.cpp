@@ -39,10 +39,10 @@ class MonsterTest : public ::testing::Test {
     const MonsterSegment& h = Monster(letter).body[kMonsterHead];
     return {h.x, h.y};
   }
-  int Length(char letter) { return kMonsterHead + 1 - Monster(letter).first; }
+  int Length(char letter) { return Monster(letter).Length(); }
 
   // The monster on the given cells, tail first and head last, drawn and tagged.
-  MonsterPede& LayMonster(char letter, const std::vector<CellPos>& tailToHead, uint8_t direction) {
+  MonsterPede& LayMonster(char letter, const std::vector<CellPos>& tailToHead, DirectionCode direction) {
     auto& slot = door.items.monsters[static_cast<std::size_t>(letter - 'u')];
     if (!slot) slot = std::make_unique<MonsterPede>();
     slot->body = {};
@@ -76,7 +76,7 @@ TEST_F(MonsterTest, WanderZeroGoesStraightUntilBlockedThenTurnsAtRandom) {
                      "##### ##",
                      "########",
                  });
-  Monster('u').direction = 6;
+  Monster('u').direction = DirectionCode::East;
   Queue({0});  // (0 % 4 + 1) * 2 = 2: down
 
   Steps(4);
@@ -86,7 +86,7 @@ TEST_F(MonsterTest, WanderZeroGoesStraightUntilBlockedThenTurnsAtRandom) {
 
   Steps(1);
   EXPECT_EQ(Head('u'), (CellPos{5, 3}));
-  EXPECT_EQ(Monster('u').direction, 2);
+  EXPECT_EQ(Monster('u').direction, DirectionCode::South);
   EXPECT_TRUE(fake.randomNumbers.empty());
   EXPECT_EQ(Shown(door, 0, 7, 2), "#    q##");
   EXPECT_EQ(Shown(door, 0, 7, 3), "#####Q##");
@@ -118,7 +118,7 @@ TEST_F(MonsterTest, WanderDecidesOnFreeCellsOnly) {
     OpenFloorEverywhere(door);
     door.items.monsters = {};
     DrawRoom(door, {std::string("u") + c.ahead}, 10, 10);
-    Monster('u').direction = 6;
+    Monster('u').direction = DirectionCode::East;
     Monster('u').wander = c.wander;
     Queue(c.randoms);
     Steps(1);
@@ -138,14 +138,14 @@ TEST_F(MonsterTest, DiagonalStartThenOnlyOrthogonalMoves) {
   PutDisplay(door, 'Q', 2, 8);
   door.items.monsters[0] = std::make_unique<MonsterPede>();
   Monster('u').body[kMonsterHead] = {2, 8, ' '};
-  Monster('u').direction = 9;  // DIR=NE
+  Monster('u').direction = DirectionCode::NorthEast;  // DIR=NE
 
   Steps(6);
   EXPECT_EQ(Head('u'), (CellPos{8, 2})) << "six steps up and right";
   Queue({1});  // (1 % 4 + 1) * 2 = 4: left
   Steps(1);
   EXPECT_EQ(Head('u'), (CellPos{7, 2}));
-  EXPECT_EQ(Monster('u').direction, 4);
+  EXPECT_EQ(Monster('u').direction, DirectionCode::West);
 
   door.random.Seed(12345);
   for (int i = 0; i < 300; ++i) {
@@ -178,7 +178,7 @@ TEST_F(MonsterTest, ThresholdAndConditionHoldAMonsterStill) {
     SCOPED_TRACE(c.name);
     OpenFloorEverywhere(door);
     DrawRoom(door, {"u"}, 10, 10);
-    Monster('u').direction = 6;
+    Monster('u').direction = DirectionCode::East;
     Monster('u').threshold = c.threshold;
     Monster('u').check.mustSet = c.mustSet;
     door.game.CurrentRoomScore() = c.roomScore;
@@ -195,7 +195,7 @@ TEST_F(MonsterTest, ThresholdAndConditionHoldAMonsterStill) {
 TEST_F(MonsterTest, EatingFoodGrowsByOneAndStopsAtTen) {
   DrawRoom(door, {"#u ^   #"});
   door.foodBomb.food[3] = {3, 1, 7};
-  Monster('u').direction = 6;
+  Monster('u').direction = DirectionCode::East;
   Steps(1);
   Steps(1);  // onto the food
   EXPECT_EQ(Length('u'), 3);
@@ -207,7 +207,7 @@ TEST_F(MonsterTest, EatingFoodGrowsByOneAndStopsAtTen) {
   EXPECT_EQ(Shown(door, 0, 7, 1), "# qqQ  #");
 
   OpenFloorEverywhere(door);
-  LayMonster('u', Line(1, 5, 1, 0, 10), 6);
+  LayMonster('u', Line(1, 5, 1, 0, 10), DirectionCode::East);
   PutDisplay(door, '^', 11, 5);
   door.foodBomb.food[0] = {11, 5, 3};
   Steps(1);
@@ -279,7 +279,7 @@ TEST_F(MonsterTest, GivesUpAfterItsHundredthTurn) {
     SCOPED_TRACE(c.wallTurns);
     door.items.monsters = {};
     DrawRoom(door, {"###", " u#", "###"}, 9, 9);
-    Monster('u').direction = 6;
+    Monster('u').direction = DirectionCode::East;
     std::vector<int> numbers(static_cast<std::size_t>(c.wallTurns), 0);  // (0 % 4 + 1) * 2: down
     numbers.push_back(1);                                                 // (1 % 4 + 1) * 2: left
     fake.randomNumbers.assign(numbers.begin(), numbers.end());
@@ -335,7 +335,7 @@ TEST_F(MonsterTest, CellAheadDecidesBetweenEnteringAndTurning) {
     if (c.playerBody) PlacePede(door, {{11, 10}, {11, 11}});
     PutDisplay(door, c.shown, 11, 10);
     PutMap(door, c.tag, 11, 10);
-    Monster('u').direction = 6;
+    Monster('u').direction = DirectionCode::East;
     Monster('u').eatsFood = c.eatsFood;
     Monster('u').bites = c.bites;
     Queue({1});  // a turn goes left, onto floor
@@ -368,7 +368,7 @@ TEST_F(MonsterTest, BiteCutsThePlayerFromItsTailAndCanEatIt) {
     OpenFloorEverywhere(d);
     PlacePede(d, Line(10, 5, 1, 0, c.length));
     DrawRoom(d, {"u"}, 4, 11);
-    d.items.monsters[0]->direction = 2;
+    d.items.monsters[0]->direction = DirectionCode::South;
     d.items.monsters[0]->bites = true;
     SettleScreen(d, remoteFake.local, remoteFake.remote);
 
@@ -392,7 +392,7 @@ TEST_F(MonsterTest, BiteCutsThePlayerFromItsTailAndCanEatIt) {
 TEST_F(MonsterTest, BiteRedrawsTheCutBeforeTheBoxAndDrawsTheMonsterAfterIt) {
   OpenFloorEverywhere(door);
   PlacePede(door, Line(10, 5, 1, 0, 5));
-  LayMonster('u', {{13, 4}, {12, 4}, {11, 4}}, 2).bites = true;
+  LayMonster('u', {{13, 4}, {12, 4}, {11, 4}}, DirectionCode::South).bites = true;
   Settle();
 
   Steps(1);
@@ -424,7 +424,7 @@ TEST_F(MonsterTest, PlayersBiteCutsTheMonsterAndKillsItBelowItsMinimum) {
     OpenFloorEverywhere(door);
     door.game = GameState{};
     fake.sleeps.clear();
-    MonsterPede& u = LayMonster('u', Line(20, 10, 1, 0, 4), 6);
+    MonsterPede& u = LayMonster('u', Line(20, 10, 1, 0, 4), DirectionCode::East);
     u.minLength = c.minLength;
     u.reward = 30;
     std::vector<CellPos> pede = Line(10, 11, 1, 0, 11);
@@ -455,8 +455,8 @@ TEST_F(MonsterTest, PlayersBiteCutsTheMonsterAndKillsItBelowItsMinimum) {
 
 TEST_F(MonsterTest, NeverEntersAMonsterIncludingItsOwnBody) {
   DrawRoom(door, {"#######", "#u v  #", "#######"});
-  Monster('u').direction = 6;
-  Monster('v').direction = 4;
+  Monster('u').direction = DirectionCode::East;
+  Monster('v').direction = DirectionCode::West;
   Queue({0, 2});  // v: down (a wall), then right
   Steps(1);
   EXPECT_EQ(Head('u'), (CellPos{2, 2}));
@@ -467,7 +467,7 @@ TEST_F(MonsterTest, NeverEntersAMonsterIncludingItsOwnBody) {
   OpenFloorEverywhere(door);
   door.items.monsters = {};
   DrawRoom(door, {"#####", "#   #", "#####"}, 1);
-  LayMonster('w', {{2, 2}, {1, 2}}, 4);
+  LayMonster('w', {{2, 2}, {1, 2}}, DirectionCode::West);
   Settle();
   Steps(1);
   EXPECT_FALSE(Alive('w'));
@@ -483,7 +483,7 @@ TEST_F(MonsterTest, FiresTriggersItCrossesFromItsHeadBeforeTheStep) {
     OpenFloorEverywhere(door);
     door.gameFlags = 0;
     DrawRoom(door, {"uk   "}, 5, 10);
-    Monster('u').direction = 6;
+    Monster('u').direction = DirectionCode::East;
     auto trigger = std::make_unique<TriggerRecord>();
     trigger->byCreature = byCreature;
     trigger->change.set = kFlagA;
@@ -508,7 +508,7 @@ TEST_F(MonsterTest, WallCellLeftByAMonsterShowsTheWallsCurrentSign) {
   door.items.walls[2].sign = {' ', '#'};
   OpenFloorEverywhere(door);
   DrawRoom(door, {"uc   "}, 5, 10);
-  Monster('u').direction = 6;
+  Monster('u').direction = DirectionCode::East;
   Steps(1);
   EXPECT_EQ(Monster('u').body[kMonsterHead].under, 'c');
   door.items.walls[2].stage = 1;  // the wall closed while the monster lay on it
@@ -519,7 +519,7 @@ TEST_F(MonsterTest, WallCellLeftByAMonsterShowsTheWallsCurrentSign) {
 
 TEST_F(MonsterTest, CutAfterAMoveLeavesTheCellTheTailLeftAlone) {
   OpenFloorEverywhere(door);
-  LayMonster('u', {{10, 5}, {11, 5}, {12, 5}}, 6);
+  LayMonster('u', {{10, 5}, {11, 5}, {12, 5}}, DirectionCode::East);
   Steps(1);
   // Another monster has come into the cell u's tail left.
   PutDisplay(door, 'q', 10, 5);
@@ -535,19 +535,19 @@ TEST_F(MonsterTest, MonstersStayOnTheShownPlayfieldWhateverTheMap) {
   struct Case {
     int x;
     int y;
-    uint8_t direction;
+    uint8_t digit;
   };
   const Case cases[] = {{79, 24, 3}, {0, 24, 1}, {79, 1, 9}, {0, 1, 7}, {78, 23, 3},
                         {40, 24, 2}, {79, 12, 6}, {0, 0, 8},  {40, 1, 8},  {30, 10, 0},
                         {30, 10, 5}, {30, 10, 200}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << static_cast<int>(c.direction));
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << static_cast<int>(c.digit));
     OpenFloorEverywhere(door);  // no walls at all, not even at the border
     door.items.monsters = {};
     door.items.monsters[0] = std::make_unique<MonsterPede>();
     MonsterPede& u = Monster('u');
     u.body[kMonsterHead] = {static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), ' '};
-    u.direction = c.direction;
+    u.direction = static_cast<DirectionCode>(c.digit);
     u.wander = 3;
     u.first = 2;
     PutDisplay(door, 'Q', c.x, c.y);
@@ -571,7 +571,7 @@ TEST_F(MonsterTest, DamagedRecordsNeitherCrashNorReachOutsideTheirSlots) {
   // A tail index of 0 is taken as 1: the monster unrolls to length 10.
   OpenFloorEverywhere(door);
   DrawRoom(door, {"u"}, 10, 10);
-  Monster('u').direction = 6;
+  Monster('u').direction = DirectionCode::East;
   Monster('u').first = 0;
   Steps(12);
   EXPECT_EQ(Length('u'), 10);
@@ -581,7 +581,7 @@ TEST_F(MonsterTest, DamagedRecordsNeitherCrashNorReachOutsideTheirSlots) {
   door.items.monsters = {};
   OpenFloorEverywhere(door);
   DrawRoom(door, {"v"}, 10, 10);
-  Monster('v').direction = 6;
+  Monster('v').direction = DirectionCode::East;
   Monster('v').first = 200;
   Steps(2);
   EXPECT_EQ(Length('v'), 1);

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "engine/tick.h"
 #include "support/fake_platform.h"
@@ -88,10 +88,10 @@ class PedeFixture : public ::testing::Test {
 
   // The 'pede with its head at (x, y), moving in `direction`, its body
   // stretched out straight behind it; drawn into the DisplayPlane.
-  void LayPede(int x, int y, uint8_t direction, int length) {
+  void LayPede(int x, int y, DirectionCode direction, int length) {
     PlayerPede& p = door.player;
     p.segments.fill(CellPos{});
-    p.tail = static_cast<int16_t>(51 - length);
+    p.tail = static_cast<int16_t>(kPlayerSegments - length);
     p.direction = direction;
     p.directionChosen = false;
     const Step step = DirectionStep(direction);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/direction.h"
+#include "core/rules.h"
 #include "engine/pede_fixture.h"
 
 namespace skarrow {
@@ -22,20 +22,20 @@ class PlayerTest : public PedeFixture {
 
 TEST(DirectionStepTest, KeypadDigits) {
   struct Case {
-    uint8_t direction;
+    uint8_t digit;
     int dx, dy;
   } cases[] = {{1, -1, 1}, {2, 0, 1}, {3, 1, 1},  {4, -1, 0}, {5, 0, 0},  {6, 1, 0},
                {7, -1, -1}, {8, 0, -1}, {9, 1, -1}, {0, 0, 0},  {10, 0, 0}, {255, 0, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "direction " << int{c.direction});
-    const Step s = DirectionStep(c.direction);
+    SCOPED_TRACE(testing::Message() << "direction " << int{c.digit});
+    const Step s = DirectionStep(static_cast<DirectionCode>(c.digit));
     EXPECT_EQ(s.dx, c.dx);
     EXPECT_EQ(s.dy, c.dy);
   }
 }
 
 TEST_F(PlayerTest, GrowFiveKeepsTheTailInItsCellForFiveTicks) {
-  LayPede(10, 5, 6, 3);  // tail at (8, 5)
+  LayPede(10, 5, DirectionCode::East, 3);  // tail at (8, 5)
   GrowPlayerPede(door, 5);
   EXPECT_EQ(Length(), 8);
   for (int tick = 1; tick <= 5; ++tick) {
@@ -50,7 +50,7 @@ TEST_F(PlayerTest, GrowFiveKeepsTheTailInItsCellForFiveTicks) {
 }
 
 TEST_F(PlayerTest, GrowNeverTakesTheTailBelowOne) {
-  LayPede(25, 5, 6, 20);
+  LayPede(25, 5, DirectionCode::East, 20);
   door.player.tail = 3;  // length 48
   GrowPlayerPede(door, 5);
   EXPECT_EQ(door.player.tail, 1);
@@ -75,7 +75,7 @@ TEST_F(PlayerTest, CutCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DrawRoom({"#                            #"}, 5);
-    LayPede(20, 5, 6, 6);
+    LayPede(20, 5, DirectionCode::East, 6);
     EXPECT_EQ(CutPlayerPede(door, c.x, c.y), c.result);
     EXPECT_EQ(door.player.tail, c.tail);
     for (int i = 45; i <= 50; ++i) {
@@ -90,7 +90,7 @@ TEST_F(PlayerTest, CutCases) {
 }
 
 TEST_F(PlayerTest, CutOfANothingLeftPedeChangesNothing) {
-  LayPede(20, 5, 6, 6);
+  LayPede(20, 5, DirectionCode::East, 6);
   EXPECT_EQ(CutPlayerPede(door, 1, 1), RoomEnd::Eaten);
   EXPECT_EQ(CutPlayerPede(door, 1, 1), RoomEnd::Eaten);
   EXPECT_EQ(door.player.tail, 51);

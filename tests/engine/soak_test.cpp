@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "control/game.h"
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
@@ -79,9 +79,9 @@ class SteeringKeyboard : public FakePlatform {
     if (roll < 12) return static_cast<uint8_t>('w');
     if (roll < 14) return static_cast<uint8_t>('1' + rng() % 9);
     const CellPos head = door->player.Head();
-    const uint8_t current = door->player.direction;
+    const auto current = static_cast<uint8_t>(door->player.direction);  // a keypad digit
     auto safe = [&](uint8_t direction) {
-      const Step step = DirectionStep(direction);
+      const Step step = DirectionStep(static_cast<DirectionCode>(direction));
       const uint8_t d = DisplayAt(*door, head.x + step.dx, head.y + step.dy);
       return d == ' ' || d == '^' || d == '$';
     };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/direction.h"
+#include "core/rules.h"
 #include "engine/pede_fixture.h"
 #include "engine/status_line.h"
 #include "sysop/function_keys.h"
@@ -21,18 +21,18 @@ class TickTest : public PedeFixture {
 };
 
 TEST_F(TickTest, TwoDirectionKeysInOneTickTakeTwoTicks) {
-  LayPede(10, 5, 6, 3);
+  LayPede(10, 5, DirectionCode::East, 3);
   FeedKeys("26");
   Tick();
   EXPECT_EQ(Head(), (CellPos{10, 6}));
   EXPECT_EQ(fake.keys.size(), 1u) << "the second key waits for the next tick";
   Tick();
   EXPECT_EQ(Head(), (CellPos{11, 6}));
-  EXPECT_EQ(door.player.direction, 6);
+  EXPECT_EQ(door.player.direction, DirectionCode::East);
 }
 
 TEST_F(TickTest, PressingTheCurrentDirectionAgainEndsTheTakingOfKeys) {
-  LayPede(10, 5, 6, 3);
+  LayPede(10, 5, DirectionCode::East, 3);
   FeedKeys("6W");
   Tick();
   EXPECT_EQ(door.game.speed, 8);
@@ -49,7 +49,7 @@ TEST_F(TickTest, SpeedKeyBeforeADirectionActsAtOnceAfterItWaits) {
     SCOPED_TRACE(c.keys);
     door.game.speed = 8;
     fake.sleeps.clear();
-    LayPede(10, 5, 6, 3);
+    LayPede(10, 5, DirectionCode::East, 3);
     FeedKeys(c.keys);
     Tick();
     EXPECT_EQ(door.game.speed, c.speedAfterFirst);
@@ -72,7 +72,7 @@ TEST_F(TickTest, ReversingCrashesFromLengthThree) {
     SCOPED_TRACE(c.length);
     DrawBox(0, 1, 40, 14);
     door.game.roomEnd = RoomEnd::Playing;
-    LayPede(20, 5, 4, c.length);
+    LayPede(20, 5, DirectionCode::West, c.length);
     FeedKeys("6");
     Tick();
     EXPECT_EQ(door.game.roomEnd, c.result);
@@ -89,7 +89,7 @@ TEST_F(TickTest, HeadMayEnterTheCellItsTailLeaves) {
   p.segments[48] = {6, 5};
   p.segments[49] = {6, 6};
   p.segments[50] = {5, 6};
-  p.direction = 8;
+  p.direction = DirectionCode::North;
   for (int i = 47; i <= 49; ++i) PutDisplay(door, 'o', p.segments[i].x, p.segments[i].y);
   PutDisplay(door, '@', 5, 6);
   Tick();
@@ -108,7 +108,7 @@ TEST_F(TickTest, SpeedLimitsAndTheWait) {
   } cases[] = {{0, "Q", 0, {}}, {40, "W", 40, {1400}}, {0, "W", 1, {}}, {40, "Q", 39, {1400}}, {8, "", 8, {280}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    LayPede(10, 5, 6, 2);
+    LayPede(10, 5, DirectionCode::East, 2);
     door.game.speed = static_cast<int16_t>(c.speed);
     fake.sleeps.clear();
     FeedKeys(c.keys);
@@ -119,16 +119,21 @@ TEST_F(TickTest, SpeedLimitsAndTheWait) {
 }
 
 TEST_F(TickTest, TheDirectionKeys) {
+  using enum DirectionCode;
+  // The keypad's centre makes no step, so every key gives a free cell.
+  const auto centre = static_cast<DirectionCode>(5);
   struct Case {
     char key;
-    uint8_t direction;
-  } cases[] = {{'8', 8}, {'I', 8}, {'i', 8}, {'9', 9}, {'O', 9}, {'o', 9}, {'6', 6}, {'L', 6},
-               {'l', 6}, {'3', 3}, {'.', 3}, {'2', 2}, {',', 2}, {'1', 1}, {'M', 1}, {'m', 1},
-               {'4', 4}, {'J', 4}, {'j', 4}, {'7', 7}, {'U', 7}, {'u', 7}, {'K', 5}, {'5', 5}};
+    DirectionCode direction;
+  } cases[] = {{'8', North},     {'I', North},     {'i', North},     {'9', NorthEast}, {'O', NorthEast},
+               {'o', NorthEast}, {'6', East},      {'L', East},      {'l', East},      {'3', SouthEast},
+               {'.', SouthEast}, {'2', South},     {',', South},     {'1', SouthWest}, {'M', SouthWest},
+               {'m', SouthWest}, {'4', West},      {'J', West},      {'j', West},      {'7', NorthWest},
+               {'U', NorthWest}, {'u', NorthWest}, {'K', centre},    {'5', centre}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key);
     DrawBox(0, 1, 40, 14);
-    LayPede(20, 7, 5, 2);  // direction 5: no step, so every key gives a free cell
+    LayPede(20, 7, centre, 2);
     FeedKeys(std::string(1, c.key));
     Tick();
     EXPECT_EQ(door.player.direction, c.direction);
@@ -141,13 +146,16 @@ TEST_F(TickTest, QuitQuestion) {
   struct Case {
     const char* keys;
     TickResult result;
-    uint8_t direction;
-  } cases[] = {{"\x1bY", TickResult::Quit, 6}, {"Zy", TickResult::Quit, 6}, {"zy", TickResult::Quit, 6},
-               {"\x1bn2", TickResult::Continue, 2}, {"Z\r", TickResult::Continue, 6}};
+    DirectionCode direction;
+  } cases[] = {{"\x1bY", TickResult::Quit, DirectionCode::East},
+               {"Zy", TickResult::Quit, DirectionCode::East},
+               {"zy", TickResult::Quit, DirectionCode::East},
+               {"\x1bn2", TickResult::Continue, DirectionCode::South},
+               {"Z\r", TickResult::Continue, DirectionCode::East}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
     DrawBox(0, 1, 40, 14);
-    LayPede(10, 5, 6, 2);
+    LayPede(10, 5, DirectionCode::East, 2);
     fake.local.clear();
     FeedKeys(c.keys);
     EXPECT_EQ(Tick(), c.result);
@@ -158,7 +166,7 @@ TEST_F(TickTest, QuitQuestion) {
 }
 
 TEST_F(TickTest, QuitLeavesTheHeadUnmoved) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   FeedKeys("\x1by");
   EXPECT_EQ(Tick(), TickResult::Quit);
   EXPECT_EQ(Head(), (CellPos{10, 5}));
@@ -167,7 +175,7 @@ TEST_F(TickTest, QuitLeavesTheHeadUnmoved) {
 TEST_F(TickTest, PauseWaitsForAKeyAndDropsIt) {
   for (const char* keys : {"PW", "pW"}) {
     SCOPED_TRACE(keys);
-    LayPede(10, 5, 6, 2);
+    LayPede(10, 5, DirectionCode::East, 2);
     door.game.speed = 8;
     fake.local.clear();
     FeedKeys(keys);
@@ -180,24 +188,24 @@ TEST_F(TickTest, PauseWaitsForAKeyAndDropsIt) {
 }
 
 TEST_F(TickTest, OtherKeysCanActSeveralInOneTick) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   FeedKeys("WWxW!4");
   Tick();
   EXPECT_EQ(door.game.speed, 11);
-  EXPECT_EQ(door.player.direction, 4);
+  EXPECT_EQ(door.player.direction, DirectionCode::West);
 }
 
 TEST_F(TickTest, SysopFunctionKeyGivesZeroAndKeysGoOn) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   fake.FeedFunctionKey(1);
   FeedKeys("2");
   Tick();
   EXPECT_EQ(door.sysopBarPage, 1);
-  EXPECT_EQ(door.player.direction, 2);
+  EXPECT_EQ(door.player.direction, DirectionCode::South);
 }
 
 TEST_F(TickTest, RedrawKeyRepaintsTheWholeScreen) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   Tick();
   fake.local.clear();
   FeedKeys("r");
@@ -210,11 +218,11 @@ TEST_F(TickTest, RedrawKeyRepaintsTheWholeScreen) {
   ASSERT_NE(bar, std::string::npos);
   // Every wall cell goes out again after the clear.
   EXPECT_NE(fake.local.find(std::string(41, '#'), bar), std::string::npos);
-  EXPECT_EQ(door.player.direction, 6);
+  EXPECT_EQ(door.player.direction, DirectionCode::East);
 }
 
 TEST_F(TickTest, RedrawKeyShowsItsBoxForOneSecondFirst) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   Tick();
   fake.local.clear();
   fake.markWaits = true;
@@ -230,7 +238,7 @@ TEST_F(TickTest, RedrawKeyShowsItsBoxForOneSecondFirst) {
 }
 
 TEST_F(TickTest, FirstTickAfterAStartReadsNoKeysButRunsTheTimeCheck) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   door.player.directionChosen = true;
   door.time.minuteClock = fake.Now() - 60;  // a minute is due
   FeedKeys("2");
@@ -244,7 +252,7 @@ TEST_F(TickTest, FirstTickAfterAStartReadsNoKeysButRunsTheTimeCheck) {
 }
 
 TEST_F(TickTest, LostCarrierClearsTheScreensAndEnds) {
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   fake.hangup = true;
   fake.local.clear();
   FeedKeys("2");
@@ -262,7 +270,7 @@ TEST_F(TickTest, LostCarrierClearsTheScreensAndEnds) {
 TEST_F(TickTest, ADoorEndsTheTickBeforeFoodAndItemsAct) {
   door.items.doors[2].dest = 9;
   DrawRoom({"#   2  #"}, 5);
-  LayPede(3, 5, 6, 2);
+  LayPede(3, 5, DirectionCode::East, 2);
   door.foodBomb.food[0] = {30, 10, 5};
   PutDisplay(door, '^', 30, 10);
   Tick();
@@ -299,7 +307,7 @@ TEST_F(TickTest, DoorsThenEventsThenWallsThenMonsters) {
   PutMap(door, 'a', 25, 10);
   PutMap(door, 'u', 30, 10);
   PutDisplay(door, 'Q', 30, 10);
-  LayPede(10, 5, 6, 2);
+  LayPede(10, 5, DirectionCode::East, 2);
   Tick();
   EXPECT_EQ(door.gameFlags, 1u);
   EXPECT_EQ(DisplayAt(door, 20, 10), '#') << "the door waits for the next tick";
@@ -325,7 +333,7 @@ TEST_F(TickTest, AWallOpeningUnderThePedeBlanksItsCellAndTheHeadMayCrossIt) {
     p.segments[static_cast<std::size_t>(43 + i)] = cells[i];
     PutDisplay(door, i == 7 ? '@' : 'o', cells[i].x, cells[i].y);
   }
-  p.direction = 6;
+  p.direction = DirectionCode::East;
   Tick();
   EXPECT_EQ(DisplayAt(door, 12, 6), ' ') << "the space blanks the segment's cell";
   EXPECT_EQ(Length(), 8) << "an opening wall cuts nothing";
@@ -338,7 +346,7 @@ TEST_F(TickTest, AWallOpeningUnderThePedeBlanksItsCellAndTheHeadMayCrossIt) {
 }
 
 TEST_F(TickTest, AfterATickTheScreensShowTheDisplayPlane) {
-  LayPede(10, 5, 6, 4);
+  LayPede(10, 5, DirectionCode::East, 4);
   door.foodBomb.food[0] = {30, 10, 5};
   PutDisplay(door, '^', 30, 10);
   WriteStatusLine(door);
@@ -360,7 +368,7 @@ TEST_F(TickTest, SpaceDropsABombFromLengthTwenty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     DrawBox(0, 1, 40, 14);
-    LayPede(30, 5, 6, c.length);
+    LayPede(30, 5, DirectionCode::East, c.length);
     FeedKeys(" ");
     Tick();
     EXPECT_EQ(Length(), c.after);
@@ -370,11 +378,15 @@ TEST_F(TickTest, SpaceDropsABombFromLengthTwenty) {
 TEST_F(TickTest, AHeadLeavingThePlayfieldComesInOnTheOppositeEdge) {
   struct Case {
     int x, y;
-    uint8_t direction;
+    DirectionCode direction;
     CellPos to;
-  } cases[] = {{78, 5, 6, {0, 5}}, {0, 5, 4, {78, 5}}, {5, 1, 8, {5, 23}}, {5, 23, 2, {5, 1}}, {78, 23, 3, {0, 1}}};
+  } cases[] = {{78, 5, DirectionCode::East, {0, 5}},
+               {0, 5, DirectionCode::West, {78, 5}},
+               {5, 1, DirectionCode::North, {5, 23}},
+               {5, 23, DirectionCode::South, {5, 1}},
+               {78, 23, DirectionCode::SouthEast, {0, 1}}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << int{c.direction});
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << static_cast<int>(c.direction));
     door.planes.display.fill(' ');
     door.planes.map.fill(kFloor);
     door.game.roomEnd = RoomEnd::Playing;

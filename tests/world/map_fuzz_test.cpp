@@ -91,7 +91,7 @@ TEST_F(MapFuzzTest, DamagedMapsNeverReachOutsideThePlanes) {
     fake.sleeps.clear();
     // Where the 'pede comes from varies too: through a door, or at the start.
     door.game.previousRoom = static_cast<int16_t>(rng() % 3);
-    door.player.direction = static_cast<uint8_t>(rng() % 10);
+    door.player.direction = static_cast<DirectionCode>(rng() % 10);
     door.player.Head() = {static_cast<int16_t>(rng() % 80), static_cast<int16_t>(rng() % 25)};
     ASSERT_TRUE(LoadMapFromText(text, 1 + round % 3));
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/direction.h"
+#include "core/rules.h"
 #include "engine/player.h"
 #include "world/map_fixture.h"
 
@@ -71,16 +71,17 @@ TEST_F(MapLoaderTest, TheCallerSeesTheReportsButNotTheLocalClearOrTheFlagNames) 
 }
 
 TEST_F(MapLoaderTest, StartMarkerIsOneStepBehindAndStaysOnThePlayfield) {
+  using enum DirectionCode;
   struct Case {
     int x, y;
-    uint8_t direction;
+    DirectionCode direction;
     int startX, startY;
   } cases[] = {
-      {10, 5, 6, 9, 5},  {10, 5, 3, 9, 4},  {10, 5, 8, 10, 6}, {0, 5, 6, 0, 5},
-      {78, 5, 4, 78, 5}, {5, 1, 2, 5, 1},   {5, 23, 8, 5, 23}, {79, 24, 0, 78, 23},
+      {10, 5, East, 9, 5},  {10, 5, SouthEast, 9, 4}, {10, 5, North, 10, 6}, {0, 5, East, 0, 5},
+      {78, 5, West, 78, 5}, {5, 1, South, 5, 1},      {5, 23, North, 5, 23}, {79, 24, None, 78, 23},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << int{c.direction});
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << static_cast<int>(c.direction));
     const std::string map = std::string(static_cast<std::size_t>(c.y - 1), '\n') +
                             std::string(static_cast<std::size_t>(c.x), ' ') + "S\n";
     door.player.direction = c.direction;
@@ -172,22 +173,23 @@ TEST_F(MapLoaderTest, DecliningTheQuestionBuildsNothing) {
 }
 
 TEST_F(MapLoaderTest, EntryThroughADoorWalksToTheFirstFloorOrDoorCell) {
+  using enum DirectionCode;
   struct Case {
     const char* name;
     int headX, headY;
-    uint8_t direction;
+    DirectionCode direction;
     std::vector<std::pair<int, int>> floor;  // floor cells of an otherwise void room
     int startX, startY;
   } cases[] = {
-      {"right, wrapping at column 78", 77, 5, 6, {{1, 5}}, 1, 5},
-      {"left, wrapping at column 0", 2, 5, 4, {{70, 5}}, 70, 5},
-      {"up, wrapping at row 1", 5, 2, 8, {{5, 20}}, 5, 20},
-      {"down, wrapping at row 23", 5, 22, 2, {{5, 3}}, 5, 3},
-      {"up-right over the top: the column step is undone", 10, 1, 9, {{10, 23}}, 10, 23},
-      {"down-right over the side: the row step is undone", 78, 8, 3, {{0, 8}}, 0, 8},
-      {"the first cell found wins", 10, 10, 6, {{14, 10}, {12, 10}}, 12, 10},
-      {"nothing within 80 steps keeps the marker", 10, 10, 6, {}, 40, 12},
-      {"a door digit counts", 5, 5, 2, {{-5, 9}}, 5, 9},
+      {"right, wrapping at column 78", 77, 5, East, {{1, 5}}, 1, 5},
+      {"left, wrapping at column 0", 2, 5, West, {{70, 5}}, 70, 5},
+      {"up, wrapping at row 1", 5, 2, North, {{5, 20}}, 5, 20},
+      {"down, wrapping at row 23", 5, 22, South, {{5, 3}}, 5, 3},
+      {"up-right over the top: the column step is undone", 10, 1, NorthEast, {{10, 23}}, 10, 23},
+      {"down-right over the side: the row step is undone", 78, 8, SouthEast, {{0, 8}}, 0, 8},
+      {"the first cell found wins", 10, 10, East, {{14, 10}, {12, 10}}, 12, 10},
+      {"nothing within 80 steps keeps the marker", 10, 10, East, {}, 40, 12},
+      {"a door digit counts", 5, 5, South, {{-5, 9}}, 5, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,7 +273,7 @@ TEST_F(MapLoaderTest, ANewMapLeavesNothingOfTheLastRoom) {
   EXPECT_EQ(door.items.eventCount, 0);
   EXPECT_EQ(door.items.events[0], nullptr);
   EXPECT_EQ(door.items.food.frequency, 0);
-  EXPECT_EQ(door.items.start.direction, 8);
+  EXPECT_EQ(door.items.start.direction, DirectionCode::North);
   EXPECT_EQ(door.items.start.x, 2);  // kept: the new map has no marker
   EXPECT_EQ(door.items.start.y, 1);
 }

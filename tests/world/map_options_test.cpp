@@ -230,7 +230,7 @@ const OptionCase kOptionCases[] = {
      [](const Door& d) {
        const MonsterPede* m = PedeOf(d, 'u');
        ASSERT_NE(m, nullptr);
-       EXPECT_EQ(m->direction, 8);
+       EXPECT_EQ(m->direction, DirectionCode::North);
        EXPECT_EQ(m->first, 9);
        EXPECT_TRUE(m->eatsFood);
        EXPECT_FALSE(m->bites);
@@ -243,7 +243,7 @@ const OptionCase kOptionCases[] = {
      [](const Door& d) {
        const MonsterPede* m = PedeOf(d, 'z');
        ASSERT_NE(m, nullptr);
-       EXPECT_EQ(m->direction, 1);
+       EXPECT_EQ(m->direction, DirectionCode::SouthWest);
        EXPECT_FALSE(m->eatsFood);
        EXPECT_TRUE(m->bites);
        EXPECT_EQ(m->wander, 4);
@@ -259,11 +259,11 @@ const OptionCase kOptionCases[] = {
     {"@MPEDE CHAR=u LEN=9", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->first, 2); }},
     {"@MPEDE CHAR=u LEN=10", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->first, 9); }},
     {"@MPEDE CHAR=u LEN=5", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->first, 6); }},
-    {"@MPEDE CHAR=u DIR=NORTHEAST", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, 8); }},
-    {"@MPEDE CHAR=u DIR=NE", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, 9); }},
-    {"@MPEDE CHAR=u DIR=WEST", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, 4); }},
+    {"@MPEDE CHAR=u DIR=NORTHEAST", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, DirectionCode::North); }},
+    {"@MPEDE CHAR=u DIR=NE", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, DirectionCode::NorthEast); }},
+    {"@MPEDE CHAR=u DIR=WEST", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, DirectionCode::West); }},
     // A word that names no direction leaves the direction as it was.
-    {"@MPEDE CHAR=u DIR=6", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, 8); }},
+    {"@MPEDE CHAR=u DIR=6", [](const Door& d) { EXPECT_EQ(PedeOf(d, 'u')->direction, DirectionCode::North); }},
     {"@MPEDE CHAR=t\n@MPEDE CHAR={\n@MPEDE CHAR=U", [](const Door& d) { EXPECT_TRUE(NoMonster(d)); }},
     {"@MPEDE CHAR=v BITE=Y\n@MPEDE CHAR=v", [](const Door& d) { EXPECT_FALSE(PedeOf(d, 'v')->bites); }},
     // Events.
@@ -306,14 +306,14 @@ const OptionCase kOptionCases[] = {
        EXPECT_EQ(d.items.food.frequency, 0);
        EXPECT_EQ(d.items.food.minLife, 1);
        EXPECT_EQ(d.items.food.maxLife, 1);
-       EXPECT_EQ(d.items.start.direction, 8);
+       EXPECT_EQ(d.items.start.direction, DirectionCode::North);
      }},
     {"@START FREQ=7 DMIN=3 DMAX=9 DIR=E\n@start dir=s",
      [](const Door& d) {
        EXPECT_EQ(d.items.food.frequency, 7);
        EXPECT_EQ(d.items.food.minLife, 3);
        EXPECT_EQ(d.items.food.maxLife, 9);
-       EXPECT_EQ(d.items.start.direction, 2);
+       EXPECT_EQ(d.items.start.direction, DirectionCode::South);
      }},
 };
 
@@ -390,12 +390,14 @@ TEST_F(MapOptionsTest, StartFlagsAreAppliedUnlessTheRoomIsEnteredFromItself) {
 }
 
 TEST(DirectionWordTest, OnlyTheFirstTwoLettersCount) {
+  using enum DirectionCode;
   struct Case {
     const char* word;
-    int direction;
-  } cases[] = {{"N", 8},  {"NORTH", 8}, {"NE", 9}, {"nw", 7},  {"NORTHEAST", 8}, {"S", 2},     {"SOUTH", 2},
-               {"SE", 3}, {"sw", 1},    {"E", 6},  {"EAST", 6}, {"w", 4},        {"WEST", 4},  {"Sx", 2},
-               {"", 0},   {"X", 0},     {"6", 0}};
+    DirectionCode direction;
+  } cases[] = {{"N", North},     {"NORTH", North}, {"NE", NorthEast}, {"nw", NorthWest}, {"NORTHEAST", North},
+               {"S", South},     {"SOUTH", South}, {"SE", SouthEast}, {"sw", SouthWest}, {"E", East},
+               {"EAST", East},   {"w", West},      {"WEST", West},    {"Sx", South},     {"", None},
+               {"X", None},      {"6", None}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(DirectionWord(c.word), c.direction);

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "check_platform.h"
-#include "core/direction.h"
 #include "core/door.h"
 #include "core/items.h"
 #include "core/planes.h"
@@ -28,7 +27,9 @@ constexpr int kLastRoom = 255;       // a door's destination is 8 bits wide
 constexpr std::size_t kBoxText = 76;  // what a pop-up box shows of a message
 constexpr std::size_t kLongName = 30; // a caller name that "@N" may well stand for
 constexpr int kLeaksShown = 6;        // leak reports per room, the rest are summed up
-constexpr std::array<uint8_t, 8> kDirections{1, 2, 3, 4, 6, 7, 8, 9};
+constexpr std::array<DirectionCode, 8> kDirections{
+    DirectionCode::SouthWest, DirectionCode::South, DirectionCode::SouthEast, DirectionCode::West,
+    DirectionCode::East,      DirectionCode::NorthWest, DirectionCode::North, DirectionCode::NorthEast};
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -52,16 +53,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-const char* DirectionName(uint8_t direction) {
+const char* DirectionName(DirectionCode direction) {
   switch (direction) {
-    case 1: return "down-left";
-    case 2: return "down";
-    case 3: return "down-right";
-    case 4: return "left";
-    case 6: return "right";
-    case 7: return "up-left";
-    case 8: return "up";
-    case 9: return "up-right";
+    case DirectionCode::SouthWest: return "down-left";
+    case DirectionCode::South: return "down";
+    case DirectionCode::SouthEast: return "down-right";
+    case DirectionCode::West: return "left";
+    case DirectionCode::East: return "right";
+    case DirectionCode::NorthWest: return "up-left";
+    case DirectionCode::North: return "up";
+    case DirectionCode::NorthEast: return "up-right";
     default: return "nowhere";
   }
 }
@@ -166,8 +167,8 @@ class Checker : private MapReportSink {
   // The player's cells lead on through doors; a monster's only show where
   // it can crawl.
   void Visit(int room, int index, bool player = true);
-  void Approach(int room, int doorIndex, uint8_t direction);
-  void Enter(int fromRoom, int doorIndex, uint8_t direction);
+  void Approach(int room, int doorIndex, DirectionCode direction);
+  void Enter(int fromRoom, int doorIndex, DirectionCode direction);
 
   CheckPlatform platform_;
   Door door_;
@@ -184,7 +185,7 @@ class Checker : private MapReportSink {
     bool player;
   };
   std::deque<Work> work_;
-  std::set<std::tuple<int, int, int>> approaches_;
+  std::set<std::tuple<int, int, DirectionCode>> approaches_;
   std::set<std::pair<int, int>> doorsReported_;
   bool escapeReached_ = false;
 };
@@ -542,7 +543,7 @@ void Checker::Visit(int room, int index, bool player) {
   work_.push_back(Work{room, index, player});
 }
 
-void Checker::Approach(int room, int doorIndex, uint8_t direction) {
+void Checker::Approach(int room, int doorIndex, DirectionCode direction) {
   if (!approaches_.emplace(room, doorIndex, direction).second) return;
   const Room& from = rooms_[static_cast<std::size_t>(room)];
   const int number = DoorIndex(from.map[static_cast<std::size_t>(doorIndex)]);
@@ -567,7 +568,7 @@ void Checker::Approach(int room, int doorIndex, uint8_t direction) {
 // walk on from the door's cell, wrapping round the playfield, to the first
 // floor or door cell; then on while the cell shows something; then the first
 // step in the direction of travel.
-void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
+void Checker::Enter(int fromRoom, int doorIndex, DirectionCode direction) {
   const Room& from = rooms_[static_cast<std::size_t>(fromRoom)];
   const int number = DoorIndex(from.map[static_cast<std::size_t>(doorIndex)]);
   const int doorLine = from.lines.doorLine[static_cast<std::size_t>(number)];
@@ -613,7 +614,7 @@ void Checker::Enter(int fromRoom, int doorIndex, uint8_t direction) {
 
 void Checker::CheckStart(const Room& room) {
   if (!room.hasStartMarker) return;
-  const uint8_t direction = room.start.direction;
+  const DirectionCode direction = room.start.direction;
   const Step step = DirectionStep(direction);
   int x = room.start.x;
   int y = room.start.y;
@@ -660,7 +661,7 @@ void Checker::Explore() {
     const Room& room = rooms_[static_cast<std::size_t>(number)];
     const int x = index % kColumns;
     const int y = index / kColumns;
-    for (uint8_t direction : kDirections) {
+    for (DirectionCode direction : kDirections) {
       const Step step = DirectionStep(direction);
       const int nx = x + step.dx;
       const int ny = y + step.dy;
