@@ -1,4 +1,3 @@
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -122,8 +121,7 @@ CallerCheck ReadPcboardSys(Door& door) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   caller.name = name;
   caller.lineFeeds = true;
-  const bool ansi = block.Has(kPcboardGraphics, 1) &&
-                    std::toupper(block.Byte(kPcboardGraphics)) == 'Y';
+  const bool ansi = block.Has(kPcboardGraphics, 1) && AsciiUpper(block.Byte(kPcboardGraphics)) == 'Y';
   return ansi ? CallerCheck::None : CallerCheck::AnsiQuestion;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/local_text.h"
 
 #include <array>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace skarrow {
 
@@ -96,11 +97,11 @@ std::string LocalText(std::string_view bytes, LocalTextMode mode) {
 }
 
 bool NamesUtf8(std::string_view name) {
-  std::string lower;
+  std::string folded;
   for (char c : name) {
-    if (c != '-' && c != '_') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (c != '-' && c != '_') folded.push_back(AsciiUpper(c));
   }
-  return lower.find("utf8") != std::string::npos;
+  return folded.find("UTF8") != std::string::npos;
 }
 
 }  // namespace skarrow

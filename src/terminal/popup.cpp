@@ -5,6 +5,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "platform/ascii.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t kBoxMessageLimit = 76;
 std::string SubstituteName(const Door& door, std::string_view message) {
   std::string out;
   for (std::size_t i = 0; i < message.size(); ++i) {
-    if (message[i] == '@' && i + 1 < message.size() && (message[i + 1] == 'N' || message[i + 1] == 'n')) {
+    if (message[i] == '@' && i + 1 < message.size() && AsciiUpper(message[i + 1]) == 'N') {
       out += door.caller.name;
       ++i;
     } else {

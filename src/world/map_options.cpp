@@ -35,7 +35,7 @@ uint8_t SignValue(MapReading& reading, std::string_view value) {
   return static_cast<uint8_t>(value[0]);
 }
 
-bool YesValue(std::string_view value) { return !value.empty() && (value[0] == 'Y' || value[0] == 'y'); }
+bool YesValue(std::string_view value) { return !value.empty() && AsciiUpper(value[0]) == 'Y'; }
 
 uint8_t StageValue(std::string_view value) { return (!value.empty() && value[0] == '1') ? 0 : 1; }
 

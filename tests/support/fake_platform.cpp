@@ -1,20 +1,11 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/string_input.h"
 
 namespace skarrow {
-
-namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 // The clock starts at a plausible wall-clock second, on a second boundary.
 FakePlatform::FakePlatform() : nowMs(1'700'000'000LL * 1000) {}
@@ -136,9 +127,8 @@ std::map<std::string, std::string>::iterator FakePlatform::Find(const std::strin
   std::string n = Normalise(name);
   auto it = files.find(n);
   if (it != files.end()) return it;
-  std::string lower = Lower(n);
   for (auto i = files.begin(); i != files.end(); ++i) {
-    if (Lower(i->first) == lower) return i;
+    if (SameWordAnyCase(i->first, n)) return i;
   }
   return files.end();
 }

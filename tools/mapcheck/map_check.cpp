@@ -15,6 +15,7 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/player.h"
+#include "platform/ascii.h"
 #include "terminal/output.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
@@ -30,28 +31,6 @@ constexpr int kLeaksShown = 6;        // leak reports per room, the rest are sum
 constexpr std::array<DirectionCode, 8> kDirections{
     DirectionCode::SouthWest, DirectionCode::South, DirectionCode::SouthEast, DirectionCode::West,
     DirectionCode::East,      DirectionCode::NorthWest, DirectionCode::North, DirectionCode::NorthEast};
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool BeginsWith(std::string_view text, std::string_view capitals) {
-  if (text.size() < capitals.size()) return false;
-  for (std::size_t i = 0; i < capitals.size(); ++i) {
-    if (Upper(text[i]) != capitals[i]) return false;
-  }
-  return true;
-}
-
-bool SameWord(std::string_view word, std::string_view capitals) {
-  return word.size() == capitals.size() && BeginsWith(word, capitals);
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 const char* DirectionName(DirectionCode direction) {
   switch (direction) {
@@ -205,7 +184,7 @@ void Checker::CheckParameters() {
     std::string rest = lines[i];
     std::string token;
     NextToken(rest, token, ' ');
-    if (SameWord(token, "@DEFFLAG")) definitionLine.push_back(static_cast<int>(i + 1));
+    if (SameWordAnyCase(token, "@DEFFLAG")) definitionLine.push_back(static_cast<int>(i + 1));
   }
   auto lineOf = [&](std::size_t k) { return k < definitionLine.size() ? definitionLine[k] : 0; };
   const FlagNames& names = door_.flagNames;
@@ -217,7 +196,7 @@ void Checker::CheckParameters() {
       continue;
     }
     for (std::size_t j = 0; j < k; ++j) {
-      if (SameIgnoringCase(names.names[j], name)) {
+      if (SameWordAnyCase(names.names[j], name)) {
         Report(0, file, lineOf(k), false,
                Format("flag \"%s\" is defined twice: maps always reach the first definition",
                       name.c_str()));
@@ -361,7 +340,7 @@ void Checker::CheckRecords(Room& room) {
     }
     std::size_t names = 0;
     for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at + 1)) {
-      if (at + 1 < message.size() && Upper(message[at + 1]) == 'N') ++names;
+      if (at + 1 < message.size() && AsciiUpper(message[at + 1]) == 'N') ++names;
     }
     if (names > 0 && message.size() - 2 * names + names * kLongName > kBoxText) {
       Warn(room, line,

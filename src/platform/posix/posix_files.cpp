@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_platform.h"
 
@@ -60,16 +61,6 @@ class PosixInputFile : public InputFile {
   std::size_t len_ = 0;
   bool ended_ = false;
 };
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0'; ++i) {
-    if (i >= b.size() || FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return i == b.size();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -300,7 +291,7 @@ std::string ResolvePath(const std::string& name) {
   // choice does not depend on the order of the directory.
   std::string best;
   while (struct dirent* entry = ::readdir(d)) {
-    if (SameIgnoringCase(entry->d_name, base) && (best.empty() || best > entry->d_name)) {
+    if (SameWordAnyCase(entry->d_name, base) && (best.empty() || best > entry->d_name)) {
       best = entry->d_name;
     }
   }
