@@ -23,7 +23,6 @@ enum DoorMode : char {
 };
 
 inline constexpr std::size_t kNameLimit = 42;
-inline constexpr std::size_t kDropPathLimit = 39;
 
 // What the program keeps of the caller, filled at start-up.
 struct CallerInfo {

@@ -53,12 +53,6 @@ void FreeCell(Door& door, const MonsterSegment& segment) {
   PutMap(door, under, segment.x, segment.y);
 }
 
-// Monsters stay on the part of the screen that is shown: rows 1-23, columns
-// 0-78. Everything else (row 0 with the status line, row 24, column 79 and
-// outside the planes) counts as a wall, so a map with a gap in its outer wall
-// cannot lead a monster off the planes or out of sight.
-bool OnPlayfield(int x, int y) { return x >= 0 && x <= kColumns - 2 && y >= 1 && y <= kRows - 2; }
-
 struct Ahead {
   int x = 0;
   int y = 0;
@@ -66,12 +60,16 @@ struct Ahead {
   uint8_t tag = kVoid;
 };
 
+// Monsters stay on the part of the screen that is shown, the playfield.
+// Everything else (row 0 with the status line, row 24, column 79 and outside
+// the planes) counts as a wall, so a map with a gap in its outer wall cannot
+// lead a monster off the planes or out of sight.
 Ahead LookAhead(const Door& door, int hx, int hy, DirectionCode direction) {
   const Step step = DirectionStep(direction);
   Ahead ahead;
   ahead.x = hx + step.dx;
   ahead.y = hy + step.dy;
-  if (OnPlayfield(ahead.x, ahead.y)) {
+  if (InPlayfield(ahead.x, ahead.y)) {
     ahead.shown = DisplayAt(door, ahead.x, ahead.y);
     ahead.tag = MapAt(door, ahead.x, ahead.y);
   }

@@ -51,8 +51,8 @@ void SendCharBoth(Door& door, uint8_t character) {
 }
 
 void SendCallerCharBoth(Door& door, uint8_t character) {
-  const bool control = (character < ' ' && character != kBackspace && character != kLineFeed && character != kCarriageReturn) ||
-                       character == kDelete;
+  const bool lineControl = character == kBackspace || character == kLineFeed || character == kCarriageReturn;
+  const bool control = (character < ' ' && !lineControl) || character == kDelete;
   if (!control) {
     SendCharBoth(door, character);
     return;

@@ -13,8 +13,6 @@ namespace skarrow {
 
 namespace {
 
-constexpr std::size_t kBoxMessageLimit = 76;
-
 std::string SubstituteName(const Door& door, std::string_view message) {
   std::string out;
   for (std::size_t i = 0; i < message.size(); ++i) {
@@ -39,10 +37,11 @@ uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view 
   lines[0].append(",").append(dashes).append(".");
   lines[1].append("|").append(text).append("|");
   lines[2].append("`").append(dashes).append("'");
-  if (column < 0) column = 0;
-  if (row < 1) row = 1;
-  if (column + length + 1 > 78) column = 77 - length;
-  if (row + 2 > 23) row = 21;
+  // The box, length + 2 columns by 3 rows, is kept on the playfield.
+  if (column < kFieldLeft) column = kFieldLeft;
+  if (row < kFieldTop) row = kFieldTop;
+  if (column + length + 1 > kFieldRight) column = kFieldRight - (length + 1);
+  if (row + 2 > kFieldBottom) row = kFieldBottom - 2;
 
   // Each box keeps its own copy of what lies under it, so a box opened while
   // this one waits (a sysop key) restores its own area.

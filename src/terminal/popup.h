@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace skarrow {
 
 struct Door;
+
+// What a box shows of its message (after "@N" is replaced): the rest is cut.
+inline constexpr std::size_t kBoxMessageLimit = 76;
 
 // A one-line framed message at (column, row), kept on the screen for
 // `seconds` (> 0) or until a key (<= 0), then taken down. "@N" is the caller's

@@ -17,6 +17,7 @@
 #include "engine/player.h"
 #include "platform/ascii.h"
 #include "terminal/output.h"
+#include "terminal/popup.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 
@@ -25,7 +26,6 @@ namespace skarrow {
 namespace {
 
 constexpr int kLastRoom = 255;       // a door's destination is 8 bits wide
-constexpr std::size_t kBoxText = 76;  // what a pop-up box shows of a message
 constexpr std::size_t kLongName = 30; // a caller name that "@N" may well stand for
 constexpr int kLeaksShown = 6;        // leak reports per room, the rest are summed up
 constexpr std::array<DirectionCode, 8> kDirections{
@@ -333,19 +333,19 @@ void Checker::CheckRecords(Room& room) {
   const RoomItems& items = door_.items;
   const LineIndex& lines = room.lines;
   auto checkMessage = [&](const std::string& message, int line, const char* what) {
-    if (message.size() > kBoxText) {
+    if (message.size() > kBoxMessageLimit) {
       Error(room, line,
-            Format("the %s's message is %zu characters long; a box shows %zu", what, message.size(), kBoxText));
+            Format("the %s's message is %zu characters long; a box shows %zu", what, message.size(), kBoxMessageLimit));
       return;
     }
     std::size_t names = 0;
     for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at + 1)) {
       if (at + 1 < message.size() && AsciiUpper(message[at + 1]) == 'N') ++names;
     }
-    if (names > 0 && message.size() - 2 * names + names * kLongName > kBoxText) {
+    if (names > 0 && message.size() - 2 * names + names * kLongName > kBoxMessageLimit) {
       Warn(room, line,
            Format("with a caller name of %zu characters the %s's message passes %zu and is cut", kLongName, what,
-                  kBoxText));
+                  kBoxMessageLimit));
     }
   };
   for (std::size_t k = 0; k < items.triggers.size(); ++k) {
