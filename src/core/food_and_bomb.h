@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/player_pede.h"
+
 namespace skarrow {
 
 struct FoodItem {
@@ -20,8 +22,10 @@ struct TrailCell {
 // The room's food and the bomb trail, emptied whenever a room is entered.
 struct FoodAndBomb {
   std::array<FoodItem, 10> food{};
-  std::array<TrailCell, 50> trail{};
-  uint8_t fuse = 50;
+  // Entry i is what was segment i of the player's body when the bomb was
+  // dropped; the head drops nothing.
+  std::array<TrailCell, kPlayerHead> trail{};
+  uint8_t fuse = kPlayerHead;  // the trail entry it burns next; it burns below kPlayerNeck
   uint8_t trailLength = 0;
 };
 

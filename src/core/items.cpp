@@ -10,7 +10,8 @@ void ResetRoomItems(Door& door) {
   items.start.direction = DirectionCode::North;  // the start position keeps its value
   ReleaseRoomRecords(door);
   // A door or wall that the new map never names keeps these values: threshold
-  // 65535 in both stages, so it stays in stage 0, shown as a space.
+  // kHighestThreshold in both stages, so it stays in stage 0 short of 65535
+  // points, shown as a space.
   items.doors.fill(DoorRecord{});
   items.walls.fill(WallRecord{});
 }

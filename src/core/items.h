@@ -13,19 +13,21 @@ namespace skarrow {
 struct Door;
 
 inline constexpr std::size_t kMessageLimit = 79;
+// The highest threshold a stage can have: reached only at 65535 points.
+inline constexpr uint16_t kHighestThreshold = 65535;
 
 struct DoorRecord {
   uint8_t dest = 0;
   uint8_t stage = 0;
   std::array<uint8_t, 2> sign{' ', ' '};
-  std::array<uint16_t, 2> threshold{65535, 65535};
+  std::array<uint16_t, 2> threshold{kHighestThreshold, kHighestThreshold};
   std::array<FlagCondition, 2> check{};
 };
 
 struct WallRecord {
   uint8_t stage = 0;
   std::array<uint8_t, 2> sign{' ', ' '};
-  std::array<uint16_t, 2> threshold{65535, 65535};
+  std::array<uint16_t, 2> threshold{kHighestThreshold, kHighestThreshold};
   int16_t countdown = -1;
   std::array<int16_t, 2> delay{0, 0};
   std::array<FlagCondition, 2> check{};
@@ -35,7 +37,7 @@ struct TriggerRecord {
   bool byPlayer = true;
   bool byCreature = true;
   uint8_t stage = 0;
-  std::array<uint16_t, 2> threshold{0, 65535};
+  std::array<uint16_t, 2> threshold{0, kHighestThreshold};
   FlagCondition check{};
   FlagChange change{};
   std::string message;  // at most kMessageLimit characters
@@ -45,7 +47,7 @@ struct TriggerRecord {
 };
 
 struct EventRecord {
-  std::array<uint16_t, 2> threshold{0, 65535};
+  std::array<uint16_t, 2> threshold{0, kHighestThreshold};
   uint8_t stage = 0;
   uint8_t countdown = 0;
   uint8_t delay = 0;

@@ -10,7 +10,7 @@ namespace skarrow {
 namespace {
 
 constexpr int kCountdownStart = 11;
-constexpr int32_t kDiagnosticKeyWaitSeconds = 60;
+constexpr int32_t kDiagnosticKeyWaitSeconds = kMinuteSeconds;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/door.h"
+#include "core/rules.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
@@ -154,7 +155,7 @@ CallerCheck ReadChainTxt(Door& door) {
         remoteFlag = ReadNumber<uint16_t>(line, kDropFileNumber);
         break;
       case 16:
-        caller.minutesLeft = static_cast<int16_t>(ReadNumber<int16_t>(line, kDropFileNumber) / 60);
+        caller.minutesLeft = static_cast<int16_t>(ReadNumber<int16_t>(line, kDropFileNumber) / kMinuteSeconds);
         break;
       case 21:
         port = ReadNumber<uint8_t>(line, kDropFileNumber);

@@ -21,8 +21,8 @@ namespace {
 // room with a single free cell finds it in about every second tick.
 constexpr int kPlacingTries = 1000;
 
-constexpr int kTrailEnd = 48;      // the entry that was the neck: the blast's cell
-constexpr int kFuseIdle = 49;      // the fuse burns while below this
+constexpr int kTrailEnd = kPlayerNeck - 1;  // the entry that was the neck: the blast's cell
+constexpr int kFuseIdle = kPlayerNeck;      // the fuse burns while below this
 
 bool Blasted(uint8_t shown, uint8_t tag) {
   return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' || IsMonsterTag(tag);
