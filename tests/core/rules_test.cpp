@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+
 namespace skarrow {
 namespace {
 
@@ -9,41 +12,34 @@ namespace {
 // each range are where a slip would show: the last tag of a kind and the
 // character right after it.
 TEST(MapTags, EachKindHasItsRangeAndNumbers) {
-  enum Kind { None, Door, Wall, Trigger, Monster };
+  struct Kind {
+    const char* name;
+    bool (*is)(uint8_t);
+    int (*index)(uint8_t);
+    uint8_t (*tag)(std::size_t);
+  };
+  const std::array<Kind, 4> kinds{{{"door", IsDoorTag, DoorIndex, DoorTag},
+                                   {"wall", IsWallTag, WallIndex, WallTag},
+                                   {"trigger", IsTriggerTag, TriggerIndex, TriggerTag},
+                                   {"monster", IsMonsterTag, MonsterIndex, MonsterTag}}};
+  constexpr int kNone = -1;
   struct Case {
     char tag;
-    Kind kind;
+    int kind;  // into `kinds`
     int index;
-  } cases[] = {{'/', None, 0},    {'0', Door, 0},    {'4', Door, 4},     {'5', None, 0},    {'9', None, 0},
-               {'`', None, 0},    {'a', Wall, 0},    {'j', Wall, 9},     {'k', Trigger, 0}, {'t', Trigger, 9},
-               {'u', Monster, 0}, {'z', Monster, 5}, {'{', None, 0},     {'A', None, 0},    {'S', None, 0},
-               {' ', None, 0},    {'#', None, 0},    {'\0', None, 0},    {'\xe1', None, 0}};
+  } cases[] = {{'/', kNone, 0}, {'0', 0, 0},     {'4', 0, 4},     {'5', kNone, 0}, {'9', kNone, 0},
+               {'`', kNone, 0}, {'a', 1, 0},     {'j', 1, 9},     {'k', 2, 0},     {'t', 2, 9},
+               {'u', 3, 0},     {'z', 3, 5},     {'{', kNone, 0}, {'A', kNone, 0}, {'S', kNone, 0},
+               {' ', kNone, 0}, {'#', kNone, 0}, {'\0', kNone, 0}, {'\xe1', kNone, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "tag " << static_cast<int>(static_cast<uint8_t>(c.tag)));
     const auto tag = static_cast<uint8_t>(c.tag);
-    EXPECT_EQ(IsDoorTag(tag), c.kind == Door);
-    EXPECT_EQ(IsWallTag(tag), c.kind == Wall);
-    EXPECT_EQ(IsTriggerTag(tag), c.kind == Trigger);
-    EXPECT_EQ(IsMonsterTag(tag), c.kind == Monster);
-    switch (c.kind) {
-      case Door:
-        EXPECT_EQ(DoorIndex(tag), c.index);
-        EXPECT_EQ(DoorTag(static_cast<std::size_t>(c.index)), tag);
-        break;
-      case Wall:
-        EXPECT_EQ(WallIndex(tag), c.index);
-        EXPECT_EQ(WallTag(static_cast<std::size_t>(c.index)), tag);
-        break;
-      case Trigger:
-        EXPECT_EQ(TriggerIndex(tag), c.index);
-        EXPECT_EQ(TriggerTag(static_cast<std::size_t>(c.index)), tag);
-        break;
-      case Monster:
-        EXPECT_EQ(MonsterIndex(tag), c.index);
-        EXPECT_EQ(MonsterTag(static_cast<std::size_t>(c.index)), tag);
-        break;
-      case None:
-        break;
+    for (int k = 0; k < static_cast<int>(kinds.size()); ++k) {
+      const Kind& kind = kinds[static_cast<std::size_t>(k)];
+      SCOPED_TRACE(testing::Message() << "tag " << static_cast<int>(tag) << ", " << kind.name);
+      EXPECT_EQ(kind.is(tag), c.kind == k);
+      if (c.kind != k) continue;
+      EXPECT_EQ(kind.index(tag), c.index);
+      EXPECT_EQ(kind.tag(static_cast<std::size_t>(c.index)), tag);
     }
   }
 }
