@@ -14,6 +14,7 @@ inline constexpr uint8_t kBell = 7;
 inline constexpr uint8_t kBackspace = 8;  // the Backspace key; erases a character on a screen
 inline constexpr uint8_t kLineFeed = 10;
 inline constexpr uint8_t kCarriageReturn = 13;  // the Enter key
+inline constexpr uint8_t kCtrlZ = 26;           // ends a DOS text file
 inline constexpr uint8_t kEscape = 27;
 inline constexpr uint8_t kDelete = 127;  // DEL: what a Linux terminal sends for Backspace
 // A second backspace code: 255 erases like 8 in a line entry and on the screens.

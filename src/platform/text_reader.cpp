@@ -1,5 +1,7 @@
 #include "platform/text_reader.h"
 
+#include "platform/key_codes.h"
+
 namespace skarrow {
 
 int TextReader::Raw() {
@@ -14,13 +16,13 @@ int TextReader::Raw() {
 int TextReader::Translate() {
   if (ended_) return -1;
   int c = Raw();
-  if (c == 13) {
+  if (c == kCarriageReturn) {
     int next = Raw();
-    if (next == 10) return 10;
+    if (next == kLineFeed) return kLineFeed;
     rawPending_ = next;
-    return 13;
+    return kCarriageReturn;
   }
-  if (c == 26 || c < 0) {
+  if (c == kCtrlZ || c < 0) {
     ended_ = true;
     return -1;
   }

@@ -104,7 +104,7 @@ std::string NewEntryText(const Door& door) {
                          ? Format("%s who escaped from room %d", door.caller.name.c_str(), door.game.highestRoom)
                          : Format("%s who died in room %d", door.caller.name.c_str(), door.game.room);
   for (char& c : text) {
-    if (c == '\n' || c == '\r' || c == 26) c = ' ';
+    if (c == '\n' || c == '\r' || c == kCtrlZ) c = ' ';
   }
   if (text.size() > kScoreLineLimit) text.resize(kScoreLineLimit);
   return text;
