@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "core/rules.h"
+
 namespace skarrow {
 
 std::string InertText(std::string_view text) {
   std::string out(text);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto byte = static_cast<uint8_t>(out[i]);
-    const bool control = byte < 32 || byte == 127;
+    const bool control = byte < ' ' || byte == kDelete;
     const bool utf8C1 = byte == 0xC2 && i + 1 < out.size() && static_cast<uint8_t>(out[i + 1]) >= 0x80 &&
                         static_cast<uint8_t>(out[i + 1]) <= 0x9F;
     if (control || utf8C1) out[i] = ' ';
