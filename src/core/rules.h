@@ -110,7 +110,9 @@ inline constexpr int kLockTries = 6;
 inline constexpr int kLockRetryMs = 2000;
 
 // ---- pauses ----
-inline constexpr int kPauseMs = 2000;          // after most messages
+// The usual pause: after most messages, before the GENERIC name question,
+// after a bomb's drop on a locked-baud line.
+inline constexpr int kPauseMs = 2000;
 inline constexpr int kWatchdogPauseMs = 3000;  // after the watchdog's message at the start
 inline constexpr int kErrorPauseMs = 4000;     // after a drop-file or FOSSIL error
 
