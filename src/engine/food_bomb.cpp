@@ -23,6 +23,8 @@ constexpr int kPlacingTries = 1000;
 
 constexpr int kTrailEnd = kPlayerNeck - 1;  // the entry that was the neck: the blast's cell
 constexpr int kFuseIdle = kPlayerNeck;      // the fuse burns while below this
+// The blast's X's stand for one tick's wait at speed 1.
+constexpr int kBlastWaitMs = kTickMs;
 
 bool Blasted(uint8_t shown, uint8_t tag) {
   return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' || IsMonsterTag(tag);
@@ -63,7 +65,7 @@ void Blast(Door& door, int cx, int cy) {
       SendCharBoth(door, 'X');
     }
   }
-  door.platform.SleepMs(kTickMs);
+  door.platform.SleepMs(kBlastWaitMs);
   Invalidate(door, left, top, right, bottom);
 
   // The rebuild changes only void cells, and a void cell never counts as
