@@ -478,6 +478,8 @@ TEST_F(RemoteE2e, FloodsAtTheTitleCostLittleAndQIsAnsweredAtOnce) {
                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     EXPECT_LT(cpuMs, 2000) << "processor time of the door";
     EXPECT_LT(logged() - logBefore, 1u << 20) << "bytes the sysop's log took";
+    // The last bytes the door sent may still wait on the line once it has ended.
+    caller.Pump(100);
     EXPECT_NE(caller.Output().find("Returning you to the BBS..."), std::string::npos);
   }
 }
