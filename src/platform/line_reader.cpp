@@ -1,14 +1,9 @@
 #include "platform/line_reader.h"
 
+#include "platform/key_codes.h"
 #include "platform/text_reader.h"
 
 namespace skarrow {
-
-namespace {
-
-constexpr int kLineFeed = '\n';
-
-}  // namespace
 
 bool ReadLine(TextReader& reader, std::string& line, std::size_t limit, LongLine longLine) {
   line.clear();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/key_codes.h"
 #include "platform/local_text.h"
 
 namespace skarrow {
@@ -56,7 +57,7 @@ std::string Shown(std::string_view bytes, bool utf8, std::size_t width) {
   std::string plain;
   for (char c : bytes.substr(0, width)) {
     const auto byte = static_cast<uint8_t>(c);
-    plain.push_back(byte < 32 || byte == 127 ? '?' : c);
+    plain.push_back(byte < ' ' || byte == kDelete ? '?' : c);
   }
   return LocalText(plain, LocalTextMode{utf8, false, !utf8});
 }
