@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -47,11 +48,19 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool connected() const { return connected_; }
+  // Sends all of `bytes`: while the socket is full it waits for the node to
+  // read, up to 10 s at a time, so a large send is not cut off at the first
+  // full buffer.
   void Send(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      pollfd room{fd_, POLLOUT, 0};
+      if (n == 0 || errno != EAGAIN || ::poll(&room, 1, 10000) <= 0) return;
     }
   }
   // Takes what has arrived; true while the node keeps the connection.
