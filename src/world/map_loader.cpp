@@ -23,8 +23,6 @@ namespace {
 constexpr std::size_t kHeaderLimit = 240;
 constexpr std::size_t kLayoutLimit = 81;
 
-uint8_t Shown(uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; }
-
 // One layout line becomes row `row`. Columns past the planes' width are
 // dropped, whatever limit the line was read with.
 void EnterLayoutLine(Door& door, std::string_view text, int row, Step back) {
@@ -111,45 +109,6 @@ DirectionCode DirectionWord(std::string_view word) {
     case 'S': return second == 'E' ? SouthEast : second == 'W' ? SouthWest : South;
     default: return None;
   }
-}
-
-LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
-  LayoutCell cell;
-  if (IsDoorTag(character)) {
-    const DoorRecord& record = items.doors[DoorIndex(character)];
-    cell.map = character;
-    cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
-  } else if (character >= '0' && character <= '9') {
-    cell.map = kVoid;  // a digit that names no door
-  } else if (IsWallTag(character)) {
-    const WallRecord& record = items.walls[WallIndex(character)];
-    cell.map = character;
-    cell.display = Shown(record.sign[record.stage != 0 ? 1 : 0]);
-  } else if (IsTriggerTag(character)) {
-    cell.map = character;
-  } else if (IsMonsterTag(character)) {
-    if (items.monsters[MonsterIndex(character)]) {
-      cell.map = character;
-      cell.display = 'Q';
-      cell.monster = MonsterIndex(character);
-    }
-  } else if (character == '#' || character == '+') {
-    cell.map = kSolid;
-    cell.display = character;
-  } else if (character == '$') {
-    cell.map = kFloor;
-    cell.display = '$';
-  } else if (character == 'S') {
-    cell.map = kFloor;
-    cell.start = true;
-  } else if (character == ' ') {
-    cell.map = kFloor;
-  } else if (character == '.') {
-    cell.map = kVoid;
-  } else {
-    cell.map = character;  // an inert mark
-  }
-  return cell;
 }
 
 MapMeaning MeaningOf(uint8_t value) {

@@ -47,7 +47,46 @@ struct LayoutCell {
 // (door and wall signs of their current stage, which monsters exist). Door
 // digits 5-9 have no record and, like a monster letter without @MPEDE line,
 // make a void cell, so no MapPlane value ever names a door that does not exist.
-LayoutCell LayoutRule(const RoomItems& items, uint8_t character);
+// Inline, as the loader's loop over a layout line takes every cell through it.
+inline LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
+  const auto shown = [](uint8_t sign) { return sign != 0 ? sign : uint8_t{' '}; };  // a sign of 0 shows a space
+  LayoutCell cell;
+  if (IsDoorTag(character)) {
+    const DoorRecord& record = items.doors[DoorIndex(character)];
+    cell.map = character;
+    cell.display = shown(record.sign[record.stage != 0 ? 1 : 0]);
+  } else if (character >= '0' && character <= '9') {
+    cell.map = kVoid;  // a digit that names no door
+  } else if (IsWallTag(character)) {
+    const WallRecord& record = items.walls[WallIndex(character)];
+    cell.map = character;
+    cell.display = shown(record.sign[record.stage != 0 ? 1 : 0]);
+  } else if (IsTriggerTag(character)) {
+    cell.map = character;
+  } else if (IsMonsterTag(character)) {
+    if (items.monsters[MonsterIndex(character)]) {
+      cell.map = character;
+      cell.display = 'Q';
+      cell.monster = MonsterIndex(character);
+    }
+  } else if (character == '#' || character == '+') {
+    cell.map = kSolid;
+    cell.display = character;
+  } else if (character == '$') {
+    cell.map = kFloor;
+    cell.display = '$';
+  } else if (character == 'S') {
+    cell.map = kFloor;
+    cell.start = true;
+  } else if (character == ' ') {
+    cell.map = kFloor;
+  } else if (character == '.') {
+    cell.map = kVoid;
+  } else {
+    cell.map = character;  // an inert mark
+  }
+  return cell;
+}
 
 // What a MapPlane value stands for in play.
 enum class MapMeaning : uint8_t { Void, Floor, Solid, Door, Wall, Trigger, Monster, TrailMark, Mark };
