@@ -79,11 +79,16 @@ char32_t Cp437CodePoint(uint8_t byte) {
 }
 
 std::string LocalText(std::string_view bytes, LocalTextMode mode) {
+  constexpr std::string_view kClear = "\x1b[2J";
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
     const auto byte = static_cast<uint8_t>(c);
-    if (byte == '\n' && mode.crlf) {
+    if (c == 'J' && mode.homeOnClear && i + 1 >= kClear.size() &&
+        bytes.substr(i + 1 - kClear.size(), kClear.size()) == kClear) {
+      out += "J\x1b[H";
+    } else if (byte == '\n' && mode.crlf) {
       out += "\r\n";
     } else if (byte >= 0x80 && mode.utf8) {
       AppendUtf8(out, Cp437CodePoint(byte));

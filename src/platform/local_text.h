@@ -27,13 +27,19 @@ struct LocalTextMode {
   // is CSI on an 8-bit xterm and on the Linux console): they become the ASCII
   // letter nearest to their CP437 glyph.
   bool c1Controls = false;
+  // The local screen is a DOS screen, where "\x1b[2J" also puts the cursor
+  // at the top-left; a Linux terminal leaves it where it was, so a cursor
+  // home "\x1b[H" follows each clear there.
+  bool homeOnClear = false;
   // True when LocalText changes anything in this mode.
-  bool Translates() const { return utf8 || crlf || c1Controls; }
+  bool Translates() const { return utf8 || crlf || c1Controls || homeOnClear; }
 };
 
 // The bytes to write to the local terminal for `bytes` from the program.
 // Everything below 128 (the ANSI sequences included) passes unchanged, apart
-// from "\n" in crlf mode.
+// from "\n" in crlf mode and the home after a clear in homeOnClear mode. A
+// clear is seen within one piece of text (the program always writes it
+// whole).
 std::string LocalText(std::string_view bytes, LocalTextMode mode);
 
 // True when a locale's character set name (nl_langinfo(CODESET)) or locale

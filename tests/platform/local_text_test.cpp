@@ -50,6 +50,33 @@ TEST(LocalTextTest, ModesChangeOnlyWhatTheySay) {
   EXPECT_EQ(LocalText(std::string("\0\x7f", 2), {true, true}), std::string("\0\x7f", 2));
 }
 
+TEST(LocalTextTest, AClearAlsoHomesTheCursorLikeADosScreen) {
+  LocalTextMode dos;
+  dos.homeOnClear = true;
+  struct Case {
+    const char* trace;
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a clear alone", "\x1b[2J", "\x1b[2J\x1b[H"},
+      {"the chat banner", "\x1b[2J** Press ESCape to end Chat mode.\n",
+       "\x1b[2J\x1b[H** Press ESCape to end Chat mode.\n"},
+      {"two clears", "\x1b[2JA\x1b[2J", "\x1b[2J\x1b[HA\x1b[2J\x1b[H"},
+      {"a clear before a cursor move", "\x1b[2J\x1b[5;1fB", "\x1b[2J\x1b[H\x1b[5;1fB"},
+      {"other sequences and a lone J", "\x1b[0J\x1b[2K2JJ\x1b[J", "\x1b[0J\x1b[2K2JJ\x1b[J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    EXPECT_EQ(LocalText(c.bytes, dos), c.shown);
+  }
+  // With the other translations: a line end and a glyph around the clear.
+  dos.utf8 = true;
+  dos.crlf = true;
+  EXPECT_EQ(LocalText("\xDB\n\x1b[2J\xDB", dos), "\u2588\r\n\x1b[2J\x1b[H\u2588");
+  EXPECT_TRUE(LocalTextMode{.homeOnClear = true}.Translates());
+}
+
 TEST(LocalTextTest, AnEightBitTerminalGetsNoC1Byte) {
   LocalTextMode eightBit;
   eightBit.c1Controls = true;

@@ -143,8 +143,9 @@ bool NodeMonitor::Listen(const std::string& folder) {
 void NodeMonitor::Mirror(std::string_view bytes) {
   if (bytes.empty()) return;
   // The monitor shows the screen as a UTF-8 terminal would: CP437 as its
-  // glyphs and "\n" as CR LF, as the local console on such a terminal does.
-  const std::string text = LocalText(bytes, LocalTextMode{true, true, false});
+  // glyphs, "\n" as CR LF and a clear homing the cursor, as the local
+  // console on such a terminal does.
+  const std::string text = LocalText(bytes, LocalTextMode{.utf8 = true, .crlf = true, .homeOnClear = true});
   model_.Feed(text);
   bool anyLarge = false;
   for (const auto& c : connections_) {

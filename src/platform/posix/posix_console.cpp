@@ -251,6 +251,9 @@ PosixPlatform::Console::Console() {
   // A terminal that is not UTF-8 takes bytes 128-159 as C1 controls, so no
   // byte of a map, a name or the score table may reach it raw there.
   textMode.c1Controls = screenTerminal && !textMode.utf8;
+  // Whatever shows the local copy (a terminal, or a log replayed on one later)
+  // shows it as the DOS screen it was written for.
+  textMode.homeOnClear = true;
 }
 
 PosixPlatform::Console::~Console() {
