@@ -79,7 +79,8 @@ std::string InputLine(Door& door, int maxLength, int column, int row) {
   for (;;) {
     const uint8_t key = ReadKey(door);
     const int count = static_cast<int>(text.size());
-    if (key == kBackspace || key == kSecondBackspace) {
+    // DEL is Backspace on most terminals today (Linux telnet sends it).
+    if (key == kBackspace || key == kDelete || key == kSecondBackspace) {
       if (count > 0) {
         SendBoth(door, Format("\x1b[%d;%df\b \b", row + 1, column + count + 1));
         text.pop_back();

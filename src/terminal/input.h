@@ -20,7 +20,8 @@ bool KeyWaiting(Door& door);
 uint8_t ReadKey(Door& door);
 // ReadKey until it gives a key for the caller (not 0).
 uint8_t WaitForKey(Door& door);
-// One-line entry with echo at (column, row). Returns the text, empty after ESC.
+// One-line entry with echo at (column, row); 8, DEL (127) and 255 erase.
+// Returns the text, empty after ESC.
 std::string InputLine(Door& door, int maxLength, int column, int row);
 // Waits for Y, N or Enter; true for yes.
 bool AskYesNo(Door& door);

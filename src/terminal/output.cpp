@@ -36,7 +36,8 @@ void SendRemote(Door& door, std::string_view text) {
 }
 
 void SendCharBoth(Door& door, uint8_t character) {
-  if (character == kBackspace || character == kSecondBackspace) {
+  // DEL is what most terminals send for Backspace today (Linux telnet does).
+  if (character == kBackspace || character == kDelete || character == kSecondBackspace) {
     SendBoth(door, "\b \b");
     return;
   }
@@ -52,12 +53,12 @@ void SendCharBoth(Door& door, uint8_t character) {
 
 void SendCallerCharBoth(Door& door, uint8_t character) {
   const bool lineControl = character == kBackspace || character == kLineFeed || character == kCarriageReturn;
-  const bool control = (character < ' ' && !lineControl) || character == kDelete;
+  const bool control = character < ' ' && !lineControl;
   if (!control) {
     SendCharBoth(door, character);
     return;
   }
-  const char caret[2] = {'^', static_cast<char>(character == kDelete ? '?' : character + '@')};
+  const char caret[2] = {'^', static_cast<char>(character + '@')};
   door.platform.WriteLocal(std::string_view(caret, 2));
   if (door.caller.comPort != 0) link_send(door, character);
 }

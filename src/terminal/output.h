@@ -13,13 +13,14 @@ struct Door;
 void SendBoth(Door& door, std::string_view text);
 // The remote half of SendBoth alone; nothing in local mode.
 void SendRemote(Door& door, std::string_view text);
-// One character to both screens: 8 and 255 erase, 10 and 13 start a new line.
+// One character to both screens: 8, 127 (DEL) and 255 erase, 10 and 13
+// start a new line.
 void SendCharBoth(Door& door, uint8_t character);
 // A byte the caller typed in the chat, echoed like SendCharBoth. The caller's
 // own screen gets it unchanged, ESC included; the local screen shows a control
-// byte (below 32 apart from 8, 10 and 13, and DEL) in caret form, ^[ for ESC
-// and ^? for DEL, so nothing the caller types acts on the sysop's terminal,
-// or on anything that mirrors the local screen.
+// byte (below 32 apart from 8, 10 and 13) in caret form, ^[ for ESC, so
+// nothing the caller types acts on the sysop's terminal, or on anything that
+// mirrors the local screen. DEL erases, as Backspace does.
 void SendCallerCharBoth(Door& door, uint8_t character);
 // Text for the sysop's eyes only.
 void SendLocal(Door& door, std::string_view text);

@@ -127,9 +127,10 @@ TEST(CallerText, NamesReachNoTerminalAsControls) {
       {"command line, UTF-8 C1", Source::CommandLine, utf8C1, "Ann \x9b" "2JLee"},
       {"command line, CP437 letters", Source::CommandLine, cp437, cp437},
       // The typed name takes printable ASCII only: ESC abandons the entry (the
-      // question comes again), every other control and 127-254 are ignored.
+      // question comes again), DEL erases as Backspace does, every other
+      // control and 128-254 are ignored.
       {"typed, C0", Source::Typed, c0, "]0;ownedLee"},
-      {"typed, DEL", Source::Typed, del, "AnnLee"},
+      {"typed, DEL", Source::Typed, del, "AnLee"},
       {"typed, 8-bit C1", Source::Typed, c1, "Ann2JLee"},
       {"typed, UTF-8 C1", Source::Typed, utf8C1, "Ann2JLee"},
       {"typed, CP437 letters", Source::Typed, cp437, "Mller "},

@@ -216,17 +216,17 @@ TEST_F(SysopBar, TheCallersControlsInTheChatActOnlyOnTheCallersScreen) {
   door.caller.doorMode = kDoorSys;
   door.caller.lineFeeds = true;
   fake.FeedFunctionKey(4);
-  // A window title, a write to the clipboard, DEL, TAB and ^A, CP437 and a
-  // UTF-8-encoded CSI, then the editing keys.
-  const std::string typed = "\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\x7f\t\x01ok\xc2\x9b\x81\b\r";
+  // A window title, a write to the clipboard, TAB and ^A, CP437 and a
+  // UTF-8-encoded CSI, then the editing keys: DEL and Backspace erase alike.
+  const std::string typed = "\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\t\x01ok\xc2\x9b\x81\x7f\b\r";
   fake.FeedRemote(typed);
   fake.FeedKeysAt(fake.Seconds() + 1, "\x1b");
   EXPECT_EQ(ReadKey(door), 0);
   const std::string banner = "The Sysop is here! Chat mode engaged.";
-  EXPECT_NE(fake.local.find(banner + "\n^[]0;owned^G^[]52;c;b3duZWQ=^G^?^I^Aok\xc2\x9b\x81\b \b\n\x1b[2J"),
+  EXPECT_NE(fake.local.find(banner + "\n^[]0;owned^G^[]52;c;b3duZWQ=^G^I^Aok\xc2\x9b\x81\b \b\b \b\n\x1b[2J"),
             std::string::npos)
       << fake.local;
-  EXPECT_NE(fake.remote.find(banner + "\r\n\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\x7f\t\x01ok\xc2\x9b\x81\b \b\r\n\x1b[2J"),
+  EXPECT_NE(fake.remote.find(banner + "\r\n\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\t\x01ok\xc2\x9b\x81\b \b\b \b\r\n\x1b[2J"),
             std::string::npos);
 }
 

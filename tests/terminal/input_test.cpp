@@ -163,7 +163,9 @@ TEST_F(Input, InputLineEditing) {
       {"\b\r", "", "\a"},
       {"abc\x1b", "", "\x1b[19;47fc"},
       {"a\tb\r", "ab", "\x1b[19;46fb"},
-      {std::string("a\0H\x7f\xe9" "b\r", 7), "ab", "\x1b[19;46fb"},
+      {std::string("a\0H\x80\xe9" "b\r", 7), "ab", "\x1b[19;46fb"},
+      {"ab\x7f\r", "a", "\x1b[19;47f\b \b"},
+      {"\x7f\r", "", "\a"},
       {std::string(21, 'x') + "yz\r", std::string(21, 'x'), "\a\a"},
       {std::string(21, 'x') + "\bq\r", std::string(20, 'x') + "q", "\x1b[19;65fq"},
   };
@@ -173,6 +175,16 @@ TEST_F(Input, InputLineEditing) {
     ASSERT_GE(fake.local.size(), c.echoTail.size());
     EXPECT_EQ(fake.local.substr(fake.local.size() - c.echoTail.size()), c.echoTail);
   }
+}
+
+// Most terminals send DEL for Backspace (Linux telnet does): it erases in
+// the caller's entries as on the sysop's keyboard.
+TEST_F(Input, InputLineTakesTheCallersDelAsBackspace) {
+  Remote();
+  fake.FeedRemote("Jpo\x7f\x7fo\r");
+  EXPECT_EQ(InputLine(door, 21, 24, 0), "Jo");
+  EXPECT_EQ(fake.remote, "\x1b[1;25f\x1b[1;25fJ\x1b[1;26fp\x1b[1;27fo\x1b[1;28f\b \b\x1b[1;27f\b \b\x1b[1;26fo");
+  EXPECT_EQ(fake.local, fake.remote);
 }
 
 TEST_F(Input, FunctionKeysWorkDuringLineInput) {

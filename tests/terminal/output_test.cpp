@@ -70,7 +70,8 @@ TEST_F(Writers, SendCharBothTable) {
     const char* local;
     const char* remote;
   } cases[] = {
-      {8, false, "\b \b", "\b \b"},     {255, false, "\b \b", "\b \b"}, {10, false, "\n", "\r"},
+      {8, false, "\b \b", "\b \b"},     {255, false, "\b \b", "\b \b"}, {127, false, "\b \b", "\b \b"},
+      {10, false, "\n", "\r"},
       {13, false, "\n", "\r"},          {10, true, "\n", "\r\n"},       {13, true, "\n", "\r\n"},
       {'q', false, "q", "q"},           {7, false, "\a", "\a"},
   };
