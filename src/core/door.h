@@ -4,6 +4,7 @@
 
 #include "core/activity.h"
 #include "core/caller_info.h"
+#include "core/caller_keys.h"
 #include "core/flag_set.h"
 #include "core/food_and_bomb.h"
 #include "core/game_state.h"
@@ -27,6 +28,7 @@ struct Door {
 
   Platform& platform;
   CallerInfo caller;
+  CallerKeys callerKeys;
   LinkSettings link;
   Planes planes;
   FlagNames flagNames;

@@ -108,7 +108,7 @@ TickResult RunTick(Door& door) {
   // 4. Keys. KeyWaiting comes first so that it (and the time checks it runs)
   // is asked in every tick, also when the direction is already chosen.
   while (KeyWaiting(door) && !p.directionChosen) {
-    if (!ActOnKey(door, AsciiUpper(ReadKey(door)))) return TickResult::Quit;
+    if (!ActOnKey(door, AsciiUpper(ReadRoomKey(door)))) return TickResult::Quit;
   }
 
   // 5. Move the head.

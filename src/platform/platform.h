@@ -107,6 +107,11 @@ class Platform {
   virtual void IdleWait(std::optional<int32_t> until, bool callerInput) = 0;
   // True once SIGHUP or SIGTERM (or SIGINT) has arrived: counts as a carrier loss.
   virtual bool HangupPending() = 0;
+  // Waits (sleeping, never spinning) until a byte from the caller can be
+  // read, the caller's line hangs up, a hang-up signal arrives, or the given
+  // milliseconds have passed: the rest of a key's sequence from the caller.
+  // Returns at once without a caller's line.
+  virtual void WaitForCallerByte(int milliseconds) = 0;
 
   // ---- the caller's line: INT 14h-style serial services ----
   // Chooses the transport behind the serial services. Called once at

@@ -12,12 +12,87 @@ namespace skarrow {
 
 namespace {
 
+// A lone ESC from the caller is the Esc key once no byte has followed it for
+// this long. Longer than the local console's 50 ms: on a modem line the bytes
+// of a sequence come milliseconds apart (33 ms each at 300 bps), and a BBS or
+// telnetd that relays the line may pass them on in pieces; short enough that
+// the quit question still comes at once.
+constexpr int kCallerSequenceWaitMs = 100;
+
 [[noreturn]] void CarrierLost(Door& door) {
   // A hang-up during a message entry names the caller's real port.
   GiveBackCallersPort(door);
   SendBoth(door, "\x1b[2J");
   SendLocal(door, Format("** Carrier lost on COM%d **\n", door.caller.comPort));
   ExitDoor(door);
+}
+
+// A key as the key reader takes it: its code, and after a 0 the scan code of
+// the extended key (0 when there is none).
+struct Key {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+};
+
+enum class CallerRead { Key, More, Nothing };
+
+// The caller's next key. Takes the bytes the line holds until a key is
+// finished. While the bytes taken may still begin a longer sequence and
+// nothing follows, waits a moment for the rest: More when a byte came (the
+// next pass takes it, after the time check and the local keyboard), else the
+// bytes stand for themselves (a lone ESC is the Esc key). The caller's
+// function keys come out as extended keys too, and are never the sysop's.
+CallerRead TakeCallerKey(Door& door, Key& key) {
+  CallerKeys& k = door.callerKeys;
+  while (k.keys.empty() && RemoteByteWaiting(door)) k.decoder.Feed(link_receive(door), k.keys);
+  if (k.keys.empty() && k.decoder.Pending()) {
+    door.platform.WaitForCallerByte(kCallerSequenceWaitMs);
+    if (RemoteByteWaiting(door)) return CallerRead::More;
+    k.decoder.Expire(k.keys);
+  }
+  if (k.keys.empty()) return CallerRead::Nothing;
+  key.code = k.keys.front();
+  k.keys.pop_front();
+  if (key.code == kExtendedKey && !k.keys.empty()) {
+    key.scan = k.keys.front();
+    k.keys.pop_front();
+  }
+  return CallerRead::Key;
+}
+
+Key ReadAnyKey(Door& door) {
+  for (;;) {
+    CheckTime(door);
+    if (!CarrierPresent(door)) CarrierLost(door);
+    if (door.platform.LocalKeyWaiting()) {
+      Key key{door.platform.ReadLocalKey()};
+      if (key.code != kExtendedKey) {
+        door.time.lastInputTime = door.time.currentTime;
+        return key;
+      }
+      if (door.platform.LocalKeyWaiting()) {
+        key.scan = door.platform.ReadLocalKey();
+        if (key.scan >= kFirstSysopKey && key.scan <= kLastSysopKey && door.functionKeys != nullptr) {
+          door.functionKeys(door, key.scan);
+        }
+        return key;
+      }
+      // A lone 0 is dropped and the pass goes on with the caller's line.
+    }
+    if (door.caller.comPort != 0) {
+      Key key;
+      const CallerRead read = TakeCallerKey(door, key);
+      if (read == CallerRead::Key) {
+        door.time.lastInputTime = door.time.currentTime;
+        return key;
+      }
+      if (read == CallerRead::More) continue;
+    }
+    // Nothing this pass: sleep until a key, a hang-up, or the moment the time
+    // checks next have something to do. A message entry, which holds the
+    // caller's port at 0, is not woken by the caller's bytes.
+    door.platform.IdleWait(NextTimeCheck(door), door.caller.comPort != 0);
+  }
 }
 
 }  // namespace
@@ -34,36 +109,28 @@ bool RemoteByteWaiting(Door& door) { return (link_status(door) & kStatusDataRead
 bool KeyWaiting(Door& door) {
   CheckTime(door);
   if (door.platform.LocalKeyWaiting()) return true;
-  return door.caller.comPort != 0 && RemoteByteWaiting(door);
+  if (door.caller.comPort == 0) return false;
+  // Bytes of a key already taken from the line are a key waiting as well.
+  const CallerKeys& k = door.callerKeys;
+  return !k.keys.empty() || k.decoder.Pending() || RemoteByteWaiting(door);
 }
 
-uint8_t ReadKey(Door& door) {
-  for (;;) {
-    CheckTime(door);
-    if (!CarrierPresent(door)) CarrierLost(door);
-    if (door.platform.LocalKeyWaiting()) {
-      const uint8_t key = door.platform.ReadLocalKey();
-      if (key != kExtendedKey) {
-        door.time.lastInputTime = door.time.currentTime;
-        return key;
-      }
-      if (door.platform.LocalKeyWaiting()) {
-        const uint8_t scan = door.platform.ReadLocalKey();
-        if (scan >= kFirstSysopKey && scan <= kLastSysopKey && door.functionKeys != nullptr) {
-          door.functionKeys(door, scan);
-        }
-        return 0;
-      }
-      // A lone 0 is dropped and the pass goes on with the caller's line.
-    }
-    if (door.caller.comPort != 0 && RemoteByteWaiting(door)) {
-      door.time.lastInputTime = door.time.currentTime;
-      return link_receive(door);
-    }
-    // Nothing this pass: sleep until a key, a hang-up, or the moment the time
-    // checks next have something to do. A message entry, which holds the
-    // caller's port at 0, is not woken by the caller's bytes.
-    door.platform.IdleWait(NextTimeCheck(door), door.caller.comPort != 0);
+uint8_t ReadKey(Door& door) { return ReadAnyKey(door).code; }
+
+uint8_t ReadRoomKey(Door& door) {
+  const Key key = ReadAnyKey(door);
+  if (key.code != kExtendedKey) return key.code;
+  // The cursor keys stand where they are on the numeric keypad.
+  switch (key.scan) {
+    case kScanUp: return '8';
+    case kScanDown: return '2';
+    case kScanLeft: return '4';
+    case kScanRight: return '6';
+    case kScanHome: return '7';
+    case kScanPageUp: return '9';
+    case kScanEnd: return '1';
+    case kScanPageDown: return '3';
+    default: return 0;
   }
 }
 

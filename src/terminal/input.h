@@ -17,7 +17,14 @@ bool KeyWaiting(Door& door);
 // The central read-key routine. 0 means nothing for the caller (a sysop
 // function key was handled, or another extended key). Ends the program when
 // the carrier is lost or a time limit strikes. Waits without spinning.
+// The caller's cursor and function keys (ESC [ A, ESC O P ...) are decoded
+// as the local keyboard's are and give 0 as well (never a sysop key); a lone
+// ESC from the caller is the Esc key once nothing follows it for 100 ms.
 uint8_t ReadKey(Door& door);
+// ReadKey for the keys of a room: the cursor keys of either keyboard give the
+// digit where they sit on the numeric keypad (up 8, down 2, left 4, right 6,
+// Home 7, PgUp 9, End 1, PgDn 3).
+uint8_t ReadRoomKey(Door& door);
 // ReadKey until it gives a key for the caller (not 0).
 uint8_t WaitForKey(Door& door);
 // One-line entry with echo at (column, row); 8, DEL (127) and 255 erase.

@@ -479,11 +479,12 @@ TEST_F(MonitorE2e, TheNodeListShowsEachNodeAndCleansUpAfterAKilledOne) {
       << wrong.output;
 }
 
-// A monitor that sends nothing but escape sequences (cursor keys, F7 and
-// beyond, sequences of no key, overlong ones), a few hundred kilobytes of
-// them, then vanishes: the node takes them as keys that do nothing, a queue
-// full at a time; the game goes on at its pace and the caller steers it all
-// the while.
+// A monitor that sends nothing but escape sequences of keys that do nothing
+// in a room (Insert, Delete, the keypad's centre, F7 and beyond, sequences of
+// no key, overlong ones; the cursor keys would steer), a few hundred
+// kilobytes of them, then vanishes: the node takes them as keys that do
+// nothing, a queue full at a time; the game goes on at its pace and the
+// caller steers it all the while.
 TEST_F(MonitorE2e, AMonitorSendingNothingButEscapeSequencesChangesNothing) {
   PtySession caller(SKARROW_BINARY, Args("", 6), dir_.path());
   ASSERT_NO_FATAL_FAILURE(Play(caller));
@@ -498,7 +499,7 @@ TEST_F(MonitorE2e, AMonitorSendingNothingButEscapeSequencesChangesNothing) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
     std::string flood = "SKARROW-MONITOR 1 attach\n";
     while (flood.size() < (192 << 10)) {
-      flood += "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[18~\x1b[24~\x1bOx\x1b[1;5H\x1b[99999999999999999999999999~\x1b[[Z";
+      flood += "\x1b[2~\x1b[3~\x1b[E\x1b[1;5E\x1b[18~\x1b[24~\x1bOx\x1b[99999999999999999999999999~\x1b[[Z";
     }
     for (std::string_view rest = flood; !rest.empty();) {
       const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);

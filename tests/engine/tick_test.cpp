@@ -8,6 +8,8 @@
 #include "sysop/function_keys.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace skarrow {
 namespace {
@@ -29,6 +31,46 @@ TEST_F(TickTest, TwoDirectionKeysInOneTickTakeTwoTicks) {
   Tick();
   EXPECT_EQ(Head(), (CellPos{11, 6}));
   EXPECT_EQ(door.player.direction, DirectionCode::East);
+}
+
+// Up, down, left, right and Home, PgUp, End, PgDn steer as the keypad digits
+// they sit on, from either keyboard.
+TEST_F(TickTest, CursorKeysSteerFromBothSides) {
+  struct Case {
+    const char* trace;
+    std::string local;
+    std::string remote;
+    CellPos head;
+  };
+  const Case cases[] = {
+      {"local up", std::string("\0H", 2), "", {10, 4}},
+      {"local PgDn", std::string("\0Q", 2), "", {11, 6}},
+      {"caller's down", "", "\x1b[B", {10, 6}},
+      {"caller's left (application mode)", "", "\x1bOD", {9, 5}},
+      {"caller's Home (VT220)", "", "\x1b[1~", {9, 4}},
+      {"caller's End (xterm)", "", "\x1b[F", {9, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    DrawBox(0, 1, 40, 14);
+    door.caller.comPort = c.remote.empty() ? 0 : 1;
+    LayPede(10, 5, DirectionCode::East, 2);
+    fake.FeedKeys(c.local);
+    fake.FeedRemote(c.remote);
+    Tick();
+    EXPECT_EQ(Head(), c.head);
+    EXPECT_EQ(door.game.roomEnd, RoomEnd::Playing);
+  }
+}
+
+TEST_F(TickTest, TheCallersLoneEscAsksTheQuitQuestion) {
+  door.caller.comPort = 1;
+  LayPede(10, 5, DirectionCode::East, 2);
+  fake.FeedRemote("\x1b");
+  fake.FeedRemoteAfterMs(400, "y");
+  EXPECT_EQ(RunTick(door), TickResult::Quit);
+  EXPECT_NE(fake.remote.find(" Quit Skarrowpit (Y/N)? "), std::string::npos);
+  EXPECT_EQ(fake.callerWaits, (std::vector<int>{100}));
 }
 
 TEST_F(TickTest, PressingTheCurrentDirectionAgainEndsTheTakingOfKeys) {

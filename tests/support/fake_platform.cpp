@@ -27,6 +27,10 @@ void FakePlatform::FeedRemote(std::string_view bytes) {
   for (char c : bytes) remoteInput.push_back({nowMs, static_cast<uint8_t>(c)});
 }
 
+void FakePlatform::FeedRemoteAfterMs(int afterMs, std::string_view bytes) {
+  for (char c : bytes) remoteInput.push_back({nowMs + afterMs, static_cast<uint8_t>(c)});
+}
+
 void FakePlatform::WriteLocal(std::string_view bytes) {
   if (consolePresent) local.append(bytes);
 }
@@ -73,6 +77,14 @@ void FakePlatform::IdleWait(std::optional<int32_t> until, bool callerInput) {
   }
   if (LocalKeyWaiting() || (callerInput && RemoteWaiting()) || hangup) return;
   nowMs = next;
+}
+
+void FakePlatform::WaitForCallerByte(int milliseconds) {
+  callerWaits.push_back(milliseconds);
+  if (RemoteWaiting() || hangup) return;
+  int64_t due = nowMs + milliseconds;
+  if (!remoteInput.empty()) due = std::min(due, remoteInput.front().atMs);
+  nowMs = due;
 }
 
 bool FakePlatform::HangupPending() { return hangup; }

@@ -48,6 +48,7 @@ class FakePlatform : public Platform {
   int idleWaits = 0;
   std::vector<std::optional<int32_t>> idleUntil;  // the `until` of every IdleWait
   std::vector<bool> idleForCaller;               // and whether the caller's bytes could end it
+  std::vector<int> callerWaits;  // every WaitForCallerByte, in milliseconds
   bool hangup = false;
   int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
 
@@ -65,6 +66,8 @@ class FakePlatform : public Platform {
   };
   std::deque<RemoteByte> remoteInput;
   void FeedRemote(std::string_view bytes);
+  // Queues bytes that arrive `afterMs` milliseconds from now.
+  void FeedRemoteAfterMs(int afterMs, std::string_view bytes);
   bool carrier = true;
   bool clearToSend = true;
   uint16_t initAnswer = kFossilSignature;
@@ -97,6 +100,7 @@ class FakePlatform : public Platform {
   void SleepMs(int milliseconds) override;
   void SleepThroughHangup(int milliseconds) override;
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
+  void WaitForCallerByte(int milliseconds) override;
   bool HangupPending() override;
   void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
@@ -41,6 +45,93 @@ TEST_F(Input, RemoteZeroAnd255AreReturnedAsTheyAre) {
   EXPECT_EQ(ReadKey(door), ';');  // 0 then 59 from the caller is no sysop key
   EXPECT_EQ(ReadKey(door), 255);
   EXPECT_EQ(door.sysopBarPage, 0);
+}
+
+TEST_F(Input, TheCallersCursorKeysAreDecodedLikeTheLocalOnes) {
+  struct Case {
+    const char* bytes;
+    uint8_t roomKey;
+  };
+  const Case cases[] = {
+      {"\x1b[A", '8'},   {"\x1b[B", '2'},   {"\x1b[C", '6'},   {"\x1b[D", '4'},   {"\x1bOA", '8'},
+      {"\x1bOB", '2'},   {"\x1bOC", '6'},   {"\x1bOD", '4'},   {"\x1b[H", '7'},   {"\x1b[F", '1'},
+      {"\x1bOH", '7'},   {"\x1bOF", '1'},   {"\x1b[1~", '7'},  {"\x1b[4~", '1'},  {"\x1b[5~", '9'},
+      {"\x1b[6~", '3'},  {"\x1b[7~", '7'},  {"\x1b[8~", '1'},  {"\x1b[1;5A", '8'},
+      // No direction: the keypad's centre, Insert, Delete, an unknown sequence.
+      {"\x1b[E", 0},     {"\x1b[2~", 0},    {"\x1b[3~", 0},    {"\x1b[99~", 0},
+  };
+  Remote();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes + 1);
+    fake.FeedRemote(c.bytes);
+    EXPECT_EQ(ReadRoomKey(door), c.roomKey);
+    fake.FeedRemote(c.bytes);
+    EXPECT_EQ(ReadKey(door), 0) << "elsewhere a cursor key is no key";
+    EXPECT_TRUE(fake.remoteInput.empty());
+    EXPECT_FALSE(KeyWaiting(door));
+  }
+  EXPECT_TRUE(fake.callerWaits.empty()) << "a whole sequence is not waited for";
+  EXPECT_EQ(fake.local, "");
+}
+
+TEST_F(Input, TheLocalCursorKeysSteerToo) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{72, '8'}, {80, '2'}, {75, '4'}, {77, '6'},
+                                               {71, '7'}, {73, '9'}, {79, '1'}, {81, '3'}};
+  for (const auto& [scan, digit] : cases) {
+    SCOPED_TRACE(scan);
+    fake.FeedKeys(std::string{'\0', static_cast<char>(scan)});
+    EXPECT_EQ(ReadRoomKey(door), digit);
+  }
+  fake.FeedFunctionKey(1);
+  EXPECT_EQ(ReadRoomKey(door), 0);
+  EXPECT_EQ(door.sysopBarPage, 1) << "a sysop key in a room is still the sysop's";
+}
+
+// Over a modem or a relaying BBS the bytes of a sequence may come apart.
+TEST_F(Input, ASequenceSplitOnTheLineIsWaitedForAndALoneEscIsTheEscKey) {
+  Remote();
+  const int64_t start = fake.nowMs;
+  fake.FeedRemote("\x1b");
+  fake.FeedRemoteAfterMs(60, "[");
+  fake.FeedRemoteAfterMs(140, "A");
+  EXPECT_TRUE(KeyWaiting(door));
+  EXPECT_EQ(ReadRoomKey(door), '8');
+  EXPECT_EQ(fake.nowMs - start, 140);
+  EXPECT_EQ(fake.callerWaits, (std::vector<int>{100, 100}));
+
+  // A lone ESC: one wait, then the Esc key.
+  fake.callerWaits.clear();
+  fake.FeedRemote("\x1b");
+  const int64_t esc = fake.nowMs;
+  EXPECT_EQ(ReadRoomKey(door), 27);
+  EXPECT_EQ(fake.nowMs - esc, 100);
+  EXPECT_EQ(fake.callerWaits, (std::vector<int>{100}));
+  EXPECT_EQ(fake.idleWaits, 0);
+
+  // A byte that comes later than the wait is a key of its own.
+  fake.FeedRemote("\x1b");
+  fake.FeedRemoteAfterMs(150, "[A");
+  EXPECT_EQ(ReadRoomKey(door), 27);
+  EXPECT_EQ(ReadRoomKey(door), '[');
+  EXPECT_EQ(ReadRoomKey(door), 'A');
+
+  // ESC and a letter typed quickly, and two ESCs: each is a key.
+  fake.FeedRemote("\x1bq\x1b\x1b");
+  EXPECT_EQ(ReadKey(door), 27);
+  EXPECT_EQ(ReadKey(door), 'q');
+  EXPECT_EQ(ReadKey(door), 27);
+  EXPECT_EQ(ReadKey(door), 27);
+  EXPECT_FALSE(KeyWaiting(door));
+}
+
+TEST_F(Input, TheCallersFunctionKeysAreNeverTheSysops) {
+  Remote();
+  fake.FeedRemote("\x1bOP\x1b[11~\x1b[[A\x1b[17~x");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadKey(door), 0);
+  EXPECT_EQ(ReadKey(door), 'x');
+  EXPECT_EQ(door.sysopBarPage, 0);
+  EXPECT_EQ(fake.local, "");
+  EXPECT_EQ(fake.remote, "");
 }
 
 TEST_F(Input, FunctionKeysAreHandledAndReturnZero) {

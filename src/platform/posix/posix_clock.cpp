@@ -125,6 +125,24 @@ void PosixPlatform::SleepThroughHangup(int milliseconds) {
   }
 }
 
+void PosixPlatform::WaitForCallerByte(int milliseconds) {
+  FlushBeforeWait();
+  const int64_t due = MonotonicMs() + milliseconds;
+  for (;;) {
+    if (!line_ || line_->InputReady() || console_->Hangup() || line_->PollFd() < 0) return;
+    const int64_t left = due - MonotonicMs();
+    if (left <= 0) return;
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (console_->WakeFd() >= 0) fds[count++] = {console_->WakeFd(), POLLIN, 0};
+    const nfds_t lineSlot = count;
+    fds[count++] = {line_->PollFd(), POLLIN | POLLRDHUP, 0};
+    const int ready = ::poll(fds, count, static_cast<int>(left));
+    // Telnet commands alone make no byte for the program: the wait goes on.
+    if (ready > 0) line_->Polled(fds[lineSlot].revents);
+  }
+}
+
 void PosixPlatform::IdleWait(std::optional<int32_t> until, bool callerInput) {
   Console& c = *console_;
   FlushBeforeWait();

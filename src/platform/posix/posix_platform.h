@@ -41,6 +41,7 @@ class PosixPlatform : public Platform {
   void SleepMs(int milliseconds) override;
   void SleepThroughHangup(int milliseconds) override;
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
+  void WaitForCallerByte(int milliseconds) override;
 
   // Serial services; implemented in posix_serial.cpp.
   void ChooseLine(const LineChoice& choice) override;
