@@ -11,6 +11,7 @@
 #include "engine/status_line.h"
 #include "engine/tick.h"
 #include "scores/scores.h"
+#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -126,9 +127,22 @@ void Escape(Door& door) {
   SendBoth(door, "\x1b[10;30f You escaped the catacombs... ");
 }
 
+// "game end=<how> score=<points> rooms=<the highest room reached>", and for a
+// game that reached the score file its place there (0: not among them).
+void LogGameEnd(Door& door, const char* how, int place = -1) {
+  const GameState& g = door.game;
+  std::string line = Format("game end=%s score=%u rooms=%d", how, static_cast<unsigned>(g.score), g.highestRoom);
+  if (place >= 0) line += Format(" place=%d", place);
+  LogEvent(door, line);
+}
+
 void EndOfGame(Door& door) {
   door.activity = Activity::Scores;
-  ShowHighScores(door, UpdateScores(door));
+  // The end goes into the log before the table, which may wait for a key.
+  const bool escaped = door.game.room == 0;
+  const int place = UpdateScores(door);
+  LogGameEnd(door, escaped ? "escaped" : "lost", place);
+  ShowHighScores(door, place);
   DropWaitingKeys(door);
   PopupBox(door, 25, 18, 0, " Press a key to continue.. ");
 }
@@ -180,6 +194,7 @@ void PlayGame(Door& door) {
       // The caller declined to go on with a damaged map: the game ends like a
       // quit, back to the title menu without a score.
       ReleaseRoomRecords(door);
+      LogGameEnd(door, "map-declined");
       return;
     }
     DrawSysopBar(door);
@@ -196,6 +211,7 @@ void PlayGame(Door& door) {
       case Outcome::Abandoned:
         // A quit game does not reach the score file.
         ReleaseRoomRecords(door);
+        LogGameEnd(door, "quit");
         return;
     }
   }

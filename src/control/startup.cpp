@@ -10,6 +10,7 @@
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
 #include "platform/number_text.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/input.h"
@@ -111,6 +112,9 @@ void TakeOption(Door& door, const std::string& arg) {
       door.link.line.kind = LineKind::SerialDevice;
       door.link.line.device = value;
       break;
+    case 'E':
+      // The log; opened first of all (LogTarget), so this option is done.
+      break;
     case 'P':
       // A path of any length is kept whole: nothing here has a fixed buffer,
       // and a Linux path to the drop files is often longer than DOS allowed.
@@ -120,6 +124,37 @@ void TakeOption(Door& door, const std::string& arg) {
     default:
       break;
   }
+}
+
+// The log the sysop named with /E<target> (the last one given), or empty.
+std::string LogTarget(const std::vector<std::string>& args) {
+  std::string target;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() >= 2 && args[i][0] == '/' && AsciiUpper(args[i][1]) == 'E') target = args[i].substr(2);
+  }
+  return target;
+}
+
+// How the door reaches the caller, as the log names it.
+std::string TransportFields(const Door& door) {
+  if (door.caller.comPort == 0) return "transport=local";
+  const LineChoice& line = door.link.line;
+  switch (line.kind) {
+    case LineKind::StandardIo:
+      return "transport=stdio";
+    case LineKind::InheritedDescriptor:
+      return Format("transport=descriptor fd=%d", line.descriptor);
+    case LineKind::SerialDevice:
+      return "transport=serial device=" + LogText(line.device);
+  }
+  return "transport=stdio";
+}
+
+void LogStart(Door& door, const char* modeWord) {
+  const CallerInfo& c = door.caller;
+  LogEvent(door, Format("start mode=%s ", modeWord) + TransportFields(door) +
+                     Format(" com=%d baud=%u caller=", c.comPort, static_cast<unsigned>(c.baud)) + LogText(c.name) +
+                     Format(" minutes=%d", c.minutesLeft));
 }
 
 // The caller's data for the chosen mode, from its drop file or, in CMDLINE
@@ -159,6 +194,7 @@ void StartWatchdog(Door& door) {
   if (!door.link.watchdog) return;
   if (!door.link.useFossil) {
     SendLocal(door, "\a** Carrier watchdog unavailable without a FOSSIL **\n");
+    LogError(door, "line", "Carrier watchdog unavailable without a FOSSIL");
   } else if (door.caller.comPort == 0) {
     SendLocal(door, "\a** FOSSIL carrier watchdog unavailable in Local mode **\n");
   } else {
@@ -175,11 +211,15 @@ void AskName(Door& door) {
     SendBoth(door, "\x1b[2JPlease enter your name: ");
     door.caller.name = InputLine(door, kNameAnswerLimit, 24, 0);
   }
+  LogEvent(door, "name caller=" + LogText(door.caller.name));
 }
 
 }  // namespace
 
 void Startup(Door& door, const std::vector<std::string>& args) {
+  // The log comes first, so that even a command line the door cannot use
+  // leaves its trace there.
+  OpenEventLog(door, LogTarget(args));
   SendLocal(door, "\x1b[2J");
   SendLocal(door, kTitleLine);
 
@@ -222,6 +262,7 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   const CallerCheck check = ReadCallerData(door, args);
 
   if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
+  LogStart(door, mode->word);
   // The ANSI question and the carrier test talk to the caller, and the OPUS
   // key wait must read the sysop's keyboard, not a caller on standard input,
   // so they wait until the caller's line is chosen; the link is opened after them.
@@ -236,6 +277,8 @@ void Startup(Door& door, const std::vector<std::string>& args) {
 
 void ShowUsage(Door& door, const std::string& firstLine) {
   SendLocal(door, Format("%s\n", firstLine.c_str()));
+  if (!firstLine.empty()) LogError(door, "command-line", firstLine);
+  SetVisitEnd(door, VisitEnd::Usage);
   for (const char* line : kUsageLines) SendLocal(door, line);
 
   Platform& platform = door.platform;

@@ -5,6 +5,7 @@
 #include "control/game.h"
 #include "core/door.h"
 #include "platform/ascii.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -44,6 +45,7 @@ void RunTitleMenu(Door& door) {
       } else if (choice == 'I') {
         ShowScreens(door, {"PEDEINS1.TXT", "PEDEINS2.TXT"});
       } else if (choice == 'Q') {
+        SetVisitEnd(door, VisitEnd::Quit);
         SendBoth(door, "\x1b[2J");
         ExitDoor(door);
       }

@@ -5,6 +5,7 @@
 #include "core/activity.h"
 #include "core/caller_info.h"
 #include "core/caller_keys.h"
+#include "core/event_log.h"
 #include "core/flag_set.h"
 #include "core/food_and_bomb.h"
 #include "core/game_state.h"
@@ -41,6 +42,7 @@ struct Door {
   TimeState time;
   uint8_t sysopBarPage = 0;
   Activity activity = Activity::Starting;
+  EventLog log;
   // Where the key reader hands the sysop's function keys F1-F6 (scan codes
   // 59-64). They are the sysop's side of the door, above the key reader, so
   // the program attaches them at its start (AttachSysopKeys); a door without

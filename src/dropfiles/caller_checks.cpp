@@ -1,6 +1,7 @@
 #include "core/door.h"
 #include "core/rules.h"
 #include "dropfiles/drop_files.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -35,7 +36,10 @@ void AskAnsiQuestion(Door& door) {
   SendBoth(door, "requires that your terminal be able to support ANSI screen control codes.\n");
   SendBoth(door, "If it cannot, you should return to the BBS at this point.\n");
   SendBoth(door, "\nDo you wish to leave Skarrowpit and return to the BBS (Y/N)? ");
-  if (AskYesNo(door)) ExitDoor(door);
+  if (AskYesNo(door)) {
+    SetVisitEnd(door, VisitEnd::DeclinedAnsi);
+    ExitDoor(door);
+  }
 }
 
 void AwaitDiagnosticKey(Door& door) {
@@ -67,6 +71,7 @@ void CarrierTest(Door& door) {
         // The sysop plays locally: the line goes back to the BBS as it was.
         door.caller.comPort = 0;
         platform.DropLine();
+        LogEvent(door, "sysop key=space action=play-locally");
         return;
       }
       // An extended key goes as a whole, so its scan code can't pass for a space.

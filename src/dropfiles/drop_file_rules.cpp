@@ -3,6 +3,7 @@
 #include "core/door.h"
 #include "core/rules.h"
 #include "platform/number_text.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
@@ -37,11 +38,13 @@ std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, con
     status = door.platform.OpenRead(door.caller.dropPath + otherName, Share::DenyNone, file, error);
   }
   if (status == OpenStatus::Ok && file) return file;
-  FailDropFile(door, Format(errorFormat, fullName.c_str()));
+  FailDropFile(door, Format(errorFormat, fullName.c_str()), Format(" errno=%d", error));
 }
 
-void FailDropFile(Door& door, const std::string& message) {
+void FailDropFile(Door& door, const std::string& message, std::string_view logFields) {
   SendLocal(door, message);
+  LogError(door, "drop-file", message, logFields);
+  SetVisitEnd(door, VisitEnd::Error);
   door.platform.SleepMs(kErrorPauseMs);
   ExitDoor(door);
 }

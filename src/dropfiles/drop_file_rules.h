@@ -30,9 +30,10 @@ std::string CallerName(std::string_view text);
 // FailDropFile, so it returns only an open file.
 std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, const char* errorFormat,
                                         const std::string& otherName = "");
-// A drop file that can't be used: `message` on the local screen only, a
-// 4-second pause and the exit routine. Every drop-file failure ends here.
-[[noreturn]] void FailDropFile(Door& door, const std::string& message);
+// A drop file that can't be used: `message` on the local screen only and in
+// the log as an error (with `logFields` after it, " errno=2"), a 4-second
+// pause and the exit routine. Every drop-file failure ends here.
+[[noreturn]] void FailDropFile(Door& door, const std::string& message, std::string_view logFields = {});
 
 // A line of a text drop file is read with LongLine::GoOnLineFeedCounted: at
 // most this many characters in all, the line end included; the rest of a

@@ -9,6 +9,7 @@
 #include "engine/player.h"
 #include "engine/room_items.h"
 #include "platform/ascii.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -101,6 +102,7 @@ TickResult RunTick(Door& door) {
 
   // 3. The carrier.
   if (!CarrierPresent(door)) {
+    SetVisitEnd(door, VisitEnd::CarrierLost);
     SendBoth(door, "\x1b[2J");
     ExitDoor(door);
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/log_sink.h"
+
 namespace skarrow {
 
 // How a file is shared with the other copies of the program while it is open.
@@ -107,6 +109,9 @@ class Platform {
   virtual void IdleWait(std::optional<int32_t> until, bool callerInput) = 0;
   // True once SIGHUP or SIGTERM (or SIGINT) has arrived: counts as a carrier loss.
   virtual bool HangupPending() = 0;
+  // The name of the first hang-up signal that arrived ("SIGHUP"), or empty
+  // when none did (a hang-up of the line itself, or none at all).
+  virtual std::string HangupSignalName() { return std::string(); }
   // Waits (sleeping, never spinning) until a byte from the caller can be
   // read, the caller's line hangs up, a hang-up signal arrives, or the given
   // milliseconds have passed: the rest of a key's sequence from the caller.
@@ -130,6 +135,9 @@ class Platform {
   // What descriptor `fd`, inherited from the BBS, is; looked at, not taken
   // over. A platform without inherited descriptors has none open.
   virtual DescriptorKind DescribeDescriptor(int) { return DescriptorKind::NotOpen; }
+  // Why the chosen line cannot be used (a descriptor that is not open, a
+  // missing device), or empty when it can.
+  virtual std::string LineProblem() { return std::string(); }
 
   // ---- files ----
   // Names are the program's own: a backslash is a directory separator, and when
@@ -152,6 +160,16 @@ class Platform {
   // lock of the old file (from OpenRead) while it calls this. False, with
   // `error`, when nothing could be written; the old file is then unchanged.
   virtual bool ReplaceFile(const std::string& name, std::string_view content, int& error) = 0;
+
+  // ---- the node's log ----
+  // The log the door's events go to. `target` is the sysop's choice on the
+  // command line, empty when none was made; then the environment variable
+  // SKARROW_LOG decides, and without it the system log. A target is
+  // "syslog", "none" (no log at all: the result is empty) or a file name.
+  virtual std::unique_ptr<LogSink> OpenLog(const std::string& target) {
+    static_cast<void>(target);
+    return nullptr;
+  }
 
   // ---- the game's random numbers ----
   // A number to take instead of the game's next pseudo-random number, so a

@@ -9,6 +9,7 @@
 #include "platform/number_text.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
+#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
@@ -43,7 +44,9 @@ bool IsLocalUser(const std::string& name) {
 // Failures other than the lock end the update at once: the sysop sees why in
 // the same kind of box as the lock message, and nothing is written.
 void ReportFailure(Door& door, const char* what, int error) {
-  PopupBox(door, 2, 12, 0, Format("Error: score file cannot be %s (error %d). Press a key.", what, error));
+  const std::string message = Format("Error: score file cannot be %s (error %d). Press a key.", what, error);
+  LogError(door, "score-file", message);
+  PopupBox(door, 2, 12, 0, message);
 }
 
 // Opens the list with the exclusive share, creating a missing one. False when
@@ -72,7 +75,9 @@ bool OpenForUpdate(Door& door, std::unique_ptr<InputFile>& file) {
         return true;
       case OpenStatus::Held:
         if (++attempts >= kLockTries) {
-          PopupBox(door, 2, 12, 0, "Error: score file has been network-locked for too long. Press a key.");
+          constexpr const char* kMessage = "Error: score file has been network-locked for too long. Press a key.";
+          LogError(door, "score-file", kMessage);
+          PopupBox(door, 2, 12, 0, kMessage);
           return false;
         }
         door.platform.SleepMs(kLockRetryMs);

@@ -5,6 +5,7 @@
 #include "core/rules.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
+#include "terminal/event_log.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
@@ -56,7 +57,9 @@ void ShowHighScores(Door& door, int position) {
     int error = 0;
     if (door.platform.OpenRead(kScoreFile, Share::DenyWrite, file, error) == OpenStatus::Ok) break;
     if (attempt >= kLockTries) {
-      PopupBox(door, 5, 12, 0, "HS Error: scores file has been network-locked too long. Press a key.");
+      constexpr const char* kMessage = "HS Error: scores file has been network-locked too long. Press a key.";
+      LogError(door, "score-file", kMessage, Format(" errno=%d", error));
+      PopupBox(door, 5, 12, 0, kMessage);
       return;
     }
     door.platform.SleepMs(kLockRetryMs);

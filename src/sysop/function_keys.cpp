@@ -4,6 +4,8 @@
 #include "core/rules.h"
 #include "sysop/chat.h"
 #include "sysop/message.h"
+#include "terminal/event_log.h"
+#include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
@@ -31,11 +33,13 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
       break;
     case kScanF2:
       door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft + 1);
+      LogEvent(door, Format("sysop key=F2 action=time minutes=%d", door.caller.minutesLeft));
       door.time.minuteClock = door.platform.Now();
       DrawSysopBar(door);
       break;
     case kScanF3:
       door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);
+      LogEvent(door, Format("sysop key=F3 action=time minutes=%d", door.caller.minutesLeft));
       if (door.caller.minutesLeft < 1) {
         TimeUp(door);
       } else {
@@ -45,8 +49,10 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
       break;
     case kScanF4:
       if (door.caller.comPort == 0) {
+        LogEvent(door, "sysop key=F4 action=none");
         PopupBox(door, 10, 12, 0, "There is no user on remote. Press a key to continue");
       } else {
+        LogEvent(door, "sysop key=F4 action=chat");
         SysopChat(door);
         RepaintScreen(door);
       }
@@ -55,6 +61,8 @@ void HandleFunctionKey(Door& door, uint8_t scanCode) {
       SysopMessage(door);
       break;
     case kScanF6:
+      LogEvent(door, "sysop key=F6 action=forced-exit");
+      SetVisitEnd(door, VisitEnd::ForcedExit);
       TimeUp(door);
       break;
     default:

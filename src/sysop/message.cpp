@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/door.h"
+#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
@@ -33,6 +34,7 @@ void SysopMessage(Door& door) {
   door.caller.comPort = port;
   door.portDuringMessage = heldBefore;
   door.activity = before;
+  LogEvent(door, text.empty() ? std::string("sysop key=F5 action=none") : "sysop key=F5 action=message text=" + LogText(text));
   if (!text.empty()) {
     PopupBox(door, 39 - static_cast<int>(text.size()) / 2, 9, 3, text);
   }

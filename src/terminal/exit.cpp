@@ -5,12 +5,16 @@
 #include "core/door.h"
 #include "core/items.h"
 #include "core/rules.h"
+#include "terminal/event_log.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 
 namespace skarrow {
 
 void ExitDoor(Door& door) {
+  // The last line of the log goes first, before any pause that a second
+  // hang-up signal would cut short.
+  LogVisitEnd(door);
   door.activity = Activity::Leaving;
   // The planes live in the door itself and go with it.
   ReleaseRoomRecords(door);

@@ -3,6 +3,7 @@
 #include "core/door.h"
 #include "core/rules.h"
 #include "platform/ascii.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -22,6 +23,7 @@ constexpr int kCallerSequenceWaitMs = 100;
 [[noreturn]] void CarrierLost(Door& door) {
   // A hang-up during a message entry names the caller's real port.
   GiveBackCallersPort(door);
+  SetVisitEnd(door, VisitEnd::CarrierLost);
   SendBoth(door, "\x1b[2J");
   SendLocal(door, Format("** Carrier lost on COM%d **\n", door.caller.comPort));
   ExitDoor(door);
@@ -170,6 +172,7 @@ std::string InputLine(Door& door, int maxLength, int column, int row) {
 bool AskYesNo(Door& door) {
   for (;;) {
     if (!CarrierPresent(door)) {
+      SetVisitEnd(door, VisitEnd::CarrierLost);
       SendBoth(door, "\x1b[2J");
       ExitDoor(door);
     }

@@ -2,6 +2,7 @@
 
 #include "core/door.h"
 #include "core/rules.h"
+#include "terminal/event_log.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -29,6 +30,9 @@ bool link_open(Door& door) {
     SendLocal(door, Format("Technical arcanum: INT 14h func 04h, bioscom() returncode %xh\n", answer));
     SendLocal(door, "In plain English:  Hey, where's the FOSSIL?!\n");
     SendLocal(door, "I guess Im stuck with the BIOS routines. <grumble><grumble> **\n");
+    const std::string problem = door.platform.LineProblem();
+    LogError(door, "line", Format("FOSSIL initialization failed, returncode %xh", answer),
+             problem.empty() ? std::string() : " problem=" + LogText(problem));
     door.platform.SleepMs(kErrorPauseMs);
     return false;
   }

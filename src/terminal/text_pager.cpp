@@ -6,6 +6,7 @@
 #include "core/planes.h"
 #include "platform/line_reader.h"
 #include "platform/text_reader.h"
+#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
@@ -27,7 +28,9 @@ uint8_t ShowTextFile(Door& door, const std::string& name) {
   std::unique_ptr<InputFile> file;
   int error = 0;
   if (door.platform.OpenRead(name, Share::DenyNone, file, error) != OpenStatus::Ok) {
-    SendLocal(door, Format("Error SF%d reading \"%s\"!", error, name.c_str()));
+    const std::string message = Format("Error SF%d reading \"%s\"!", error, name.c_str());
+    SendLocal(door, message);
+    LogError(door, "text-screen", message);
     return 0;
   }
   TextReader reader(*file);

@@ -2,6 +2,7 @@
 
 #include "core/door.h"
 #include "core/rules.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
@@ -11,7 +12,8 @@ namespace skarrow {
 
 namespace {
 
-[[noreturn]] void EndVisit(Door& door, int column, const char* message) {
+[[noreturn]] void EndVisit(Door& door, VisitEnd end, int column, const char* message) {
+  SetVisitEnd(door, end);
   PopupBox(door, column, 12, kTimeNoticeSeconds, message);
   SendBoth(door, "\x1b[2J");
   ExitDoor(door);
@@ -42,14 +44,14 @@ void CheckTime(Door& door) {
     if (door.caller.minutesLeft > kWarningMinutes) {
       t.warnedAtFive = false;
     } else if (door.caller.minutesLeft < 1) {
-      EndVisit(door, 20, "Time limit exceeded. Returning to the BBS.");
+      EndVisit(door, VisitEnd::TimeLimit, 20, "Time limit exceeded. Returning to the BBS.");
     } else if (door.caller.minutesLeft == kWarningMinutes && !t.warnedAtFive) {
       PopupBox(door, 20, 12, kTimeNoticeSeconds, "WARNING: 5 minutes left");
       t.warnedAtFive = true;
     }
   }
   if (Since(t.currentTime, t.lastInputTime) > kInactivitySeconds) {
-    EndVisit(door, 15, "No user input for 3 minutes. Returning to the BBS.");
+    EndVisit(door, VisitEnd::Inactivity, 15, "No user input for 3 minutes. Returning to the BBS.");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/line_reader.h"
 #include "platform/text_reader.h"
+#include "terminal/event_log.h"
 #include "terminal/output.h"
 #include "world/map_report.h"
 
@@ -33,7 +34,9 @@ bool ReadParameters(Door& door) {
   int error = 0;
   if (door.platform.OpenRead(kParametersFile, Share::DenyNone, file, error) != OpenStatus::Ok ||
       !file) {
-    SendLocal(door, Format("\nError %d reading parameters file \".\\PEDEPARM.TXT\"!\n", error));
+    const std::string message = Format("\nError %d reading parameters file \".\\PEDEPARM.TXT\"!\n", error);
+    SendLocal(door, message);
+    LogError(door, "parameters", message);
     door.platform.SleepMs(kPauseMs);
     return false;
   }

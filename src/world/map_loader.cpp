@@ -8,6 +8,7 @@
 #include "core/rules.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
+#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -132,8 +133,11 @@ bool LoadMap(Door& door) {
   std::unique_ptr<InputFile> file;
   int error = 0;
   if (door.platform.OpenRead(fileName, Share::DenyNone, file, error) != OpenStatus::Ok || !file) {
-    SendBoth(door, Format("\nError %d reading map file \"%s\"! Terminating Skarrowpit...", error,
-                          fileName.c_str()));
+    const std::string message =
+        Format("\nError %d reading map file \"%s\"! Terminating Skarrowpit...", error, fileName.c_str());
+    SendBoth(door, message);
+    LogMapError(door, message);
+    SetVisitEnd(door, VisitEnd::Error);
     door.platform.SleepMs(kPauseMs);
     SendBoth(door, "\x1b[2J");
     ExitDoor(door);

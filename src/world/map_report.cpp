@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/door.h"
+#include "terminal/event_log.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -10,17 +11,21 @@ namespace skarrow {
 void ReportMapFinding(Door& door, MapReport report) {
   MapReports& reports = door.mapReports;
   report.line = reports.line;
+  std::string message;
   switch (report.finding) {
     case MapFinding::UnknownItem:
-      SendBoth(door, Format("-*- Unrecognized item \"%s\" in map \"%s\"\n", std::string(report.text).c_str(),
-                            reports.file.c_str()));
+      message = Format("-*- Unrecognized item \"%s\" in map \"%s\"\n", std::string(report.text).c_str(),
+                       reports.file.c_str());
+      SendBoth(door, message);
       break;
     case MapFinding::UnknownOption:
-      SendBoth(door, Format("-*- Unrecognized %s option \"%s\"\n", SectionWord(report.section),
-                            std::string(report.text).c_str()));
+      message = Format("-*- Unrecognized %s option \"%s\"\n", SectionWord(report.section),
+                       std::string(report.text).c_str());
+      SendBoth(door, message);
       break;
     case MapFinding::UnknownFlag:
-      SendLocal(door, Format("**Uknown flag \"%s\"\n", std::string(report.text).c_str()));
+      message = Format("**Uknown flag \"%s\"\n", std::string(report.text).c_str());
+      SendLocal(door, message);
       break;
     case MapFinding::ProceedQuestion:
       SendBoth(door, "\nProceed with game anyway (Y/N)? ");
@@ -28,7 +33,16 @@ void ReportMapFinding(Door& door, MapReport report) {
     default:
       break;  // the others are for the sink alone
   }
+  if (!message.empty()) LogMapError(door, message);
   if (reports.sink != nullptr) reports.sink->Take(report);
+}
+
+void LogMapError(Door& door, std::string_view shown) {
+  const MapReports& reports = door.mapReports;
+  std::string place = " file=";
+  place += LogText(reports.file);
+  if (reports.line > 0) place += Format(" line=%d", reports.line);
+  LogError(door, "map", shown, place);
 }
 
 }  // namespace skarrow

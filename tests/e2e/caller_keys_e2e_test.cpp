@@ -27,15 +27,6 @@ class CallerKeysE2e : public ::testing::Test {
     dir_.Write("MAP1.TXT", map + std::string(60, '#') + "\r\n");
   }
 
-  // Where the 'pede's head is on a screen: its row, or -1.
-  template <typename Screen>
-  static int HeadRow(const Screen& screen) {
-    for (int row = 1; row < 24; ++row) {
-      if (screen.Row(row).find('@') != std::string::npos) return row;
-    }
-    return -1;
-  }
-
   // Pumps until the head's row passes `beyond` in the given direction (+1
   // down, -1 up); false after a few seconds.
   template <typename Screen>

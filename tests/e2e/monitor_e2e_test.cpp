@@ -133,14 +133,6 @@ void ExpectSameScreen(const Want& want, const PtySession& got, int rows = 25) {
 }
 
 template <typename Screen>
-int HeadRow(const Screen& screen) {
-  for (int row = 1; row < 24; ++row) {
-    if (screen.Row(row).find('@') != std::string::npos) return row;
-  }
-  return -1;
-}
-
-template <typename Screen>
 int HeadColumn(const Screen& screen) {
   const int row = HeadRow(screen);
   return row < 0 ? -1 : static_cast<int>(screen.Row(row).find('@'));

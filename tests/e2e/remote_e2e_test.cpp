@@ -68,15 +68,6 @@ class RemoteE2e : public ::testing::Test {
     return args;
   }
 
-  // The screen row of the 'pede's head, or -1.
-  template <typename Screen>
-  static int HeadRow(const Screen& screen) {
-    for (int row = 1; row < 24; ++row) {
-      if (screen.Row(row).find('@') != std::string::npos) return row;
-    }
-    return -1;
-  }
-
   // From the title into room 1, then steer down: the head leaves row 2.
   template <typename Screen>
   void PlayAndSteer(Screen& caller) {

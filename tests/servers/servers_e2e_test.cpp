@@ -329,14 +329,6 @@ TEST_P(ServersE2e, TheLastScreenAfterInactivityReachesTheCaller) {
       "No user input for 3 minutes. Returning to the BBS.");
 }
 
-// The head's screen row, or -1.
-int HeadRow(const PtySession& screen) {
-  for (int row = 1; row < 24; ++row) {
-    if (screen.Row(row).find('@') != std::string::npos) return row;
-  }
-  return -1;
-}
-
 TEST_P(ServersE2e, ACallerPlaysAndHangsUp) {
   auto caller = Dial();
   ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText();

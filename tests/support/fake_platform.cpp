@@ -7,6 +7,27 @@
 
 namespace skarrow {
 
+namespace {
+
+class FakeLog : public LogSink {
+ public:
+  explicit FakeLog(FakePlatform& fake) : fake_(fake) {}
+  bool Write(LogLevel level, std::string_view line) override {
+    ++fake_.logWrites;
+    if (fake_.logBroken) return false;
+    fake_.log.emplace_back(line);
+    fake_.logLevels.push_back(level);
+    return true;
+  }
+  std::string Name() const override { return "fake.log"; }
+  std::string Problem() const override { return "No space left on device"; }
+
+ private:
+  FakePlatform& fake_;
+};
+
+}  // namespace
+
 // The clock starts at a plausible wall-clock second, on a second boundary.
 FakePlatform::FakePlatform() : nowMs(1'700'000'000LL * 1000) {}
 
@@ -205,6 +226,14 @@ bool FakePlatform::ReplaceFile(const std::string& name, std::string_view content
   files[it != files.end() ? it->first : Normalise(name)] = std::string(content);
   error = 0;
   return true;
+}
+
+std::unique_ptr<LogSink> FakePlatform::Log() { return std::make_unique<FakeLog>(*this); }
+
+std::unique_ptr<LogSink> FakePlatform::OpenLog(const std::string& target) {
+  logTargets.push_back(target);
+  if (target == "none") return nullptr;
+  return Log();
 }
 
 std::optional<int> FakePlatform::ScriptedRandom() {

@@ -50,6 +50,7 @@ class FakePlatform : public Platform {
   std::vector<bool> idleForCaller;               // and whether the caller's bytes could end it
   std::vector<int> callerWaits;  // every WaitForCallerByte, in milliseconds
   bool hangup = false;
+  std::string hangupSignal;      // the name HangupSignalName gives, "" for none
   int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
 
   // ---- serial peer ----
@@ -88,6 +89,15 @@ class FakePlatform : public Platform {
   void AddFile(const std::string& name, std::string content);
   std::optional<std::string> File(const std::string& name) const;
 
+  // ---- the log ----
+  std::vector<std::string> logTargets;  // every OpenLog, with the target asked for
+  std::vector<std::string> log;         // every line written to a log the fake opened
+  std::vector<LogLevel> logLevels;      // the level of each line
+  bool logBroken = false;               // the log cannot be written (Write fails)
+  int logWrites = 0;                    // every Write, also the failed ones
+  // Opens the fake's log for a door that did not go through start-up.
+  std::unique_ptr<LogSink> Log();
+
   // ---- random numbers ----
   std::deque<int> randomNumbers;  // taken in turn instead of the game's own
 
@@ -102,6 +112,7 @@ class FakePlatform : public Platform {
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
   void WaitForCallerByte(int milliseconds) override;
   bool HangupPending() override;
+  std::string HangupSignalName() override { return hangupSignal; }
   void ChooseLine(const LineChoice& choice) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   void DropLine() override;
@@ -111,6 +122,7 @@ class FakePlatform : public Platform {
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
                              int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
   std::optional<int> ScriptedRandom() override;
   [[noreturn]] void Terminate(int code) override;
 

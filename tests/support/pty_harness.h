@@ -100,6 +100,16 @@ class CallerTerminal {
 // own settings (SKARROW_FS_LOG=..., ...) added.
 std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings);
 
+// The row (1-23) of the 'pede's head on a terminal's screen (a PtySession or
+// a CallerTerminal), or -1.
+template <typename Screen>
+int HeadRow(const Screen& screen) {
+  for (int row = 1; row < 24; ++row) {
+    if (screen.Row(row).find('@') != std::string::npos) return row;
+  }
+  return -1;
+}
+
 // A fresh scratch folder under the build tree, removed with the object.
 class ScratchDir {
  public:

@@ -42,6 +42,7 @@ struct LineGuard {
 };
 struct SignalState {
   volatile sig_atomic_t hangups = 0;
+  volatile sig_atomic_t firstHangup = 0;  // the signal that came first
   volatile sig_atomic_t ttyFd = -1;  // where `saved` goes back; -1: nothing to restore
   int wakeWrite = -1;
   termios saved{};
@@ -75,7 +76,7 @@ void RestoreTerminal() {
 // notices at its next key test or wait and leaves through its exit routine. A
 // second one means the other side will not wait: the terminal is put back and
 // the program ends at once (still with exit code 0).
-void OnHangup(int) {
+void OnHangup(int number) {
   const int savedErrno = errno;
   if (g_signals.hangups > 0) {
     RestoreTerminal();
@@ -83,6 +84,7 @@ void OnHangup(int) {
     ::_exit(0);
   }
   g_signals.hangups = 1;
+  g_signals.firstHangup = number;
   if (g_signals.wakeWrite >= 0) {
     const char byte = 'h';
     [[maybe_unused]] const ssize_t n = ::write(g_signals.wakeWrite, &byte, 1);
@@ -283,6 +285,15 @@ bool PosixPlatform::Console::Hangup() const { return g_signals.hangups != 0; }
 
 bool PosixPlatform::Console::OwnsDescriptor(int fd) const {
   return fd >= 0 && (fd == wakeRead || fd == g_signals.wakeWrite);
+}
+
+std::string PosixPlatform::HangupSignalName() {
+  switch (g_signals.firstHangup) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return std::string();
+  }
 }
 
 int PosixPlatform::Console::EscapeDueInMs() const {

@@ -34,6 +34,7 @@ class PosixPlatform : public Platform {
   uint8_t ReadLocalKey() override;
   bool LocalScreenSeen() override;
   bool HangupPending() override;
+  std::string HangupSignalName() override;
   [[noreturn]] void Terminate(int code) override;
 
   // Clock; implemented in posix_clock.cpp.
@@ -48,6 +49,7 @@ class PosixPlatform : public Platform {
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   void DropLine() override;
   DescriptorKind DescribeDescriptor(int fd) override;
+  std::string LineProblem() override;
 
   // Files; implemented in posix_files.cpp.
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
@@ -63,6 +65,8 @@ class PosixPlatform : public Platform {
   // monitor asks. When the folder can't be used, the local console says so
   // once and the node plays on unwatched. Implemented in posix_monitor.cpp.
   void ServeMonitors(std::function<NodeReport()> report);
+  // The log; implemented in posix_log.cpp.
+  std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
 
   // The state of the console side, kept out of this header.
   struct Console;

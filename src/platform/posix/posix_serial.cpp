@@ -82,6 +82,11 @@ DescriptorKind PosixPlatform::DescribeDescriptor(int fd) {
   return internet && type == SOCK_STREAM ? DescriptorKind::TcpSocket : DescriptorKind::OtherSocket;
 }
 
+std::string PosixPlatform::LineProblem() {
+  if (!line_ || line_->Usable()) return std::string();
+  return line_->Problem();
+}
+
 void PosixPlatform::DropLine() {
   if (line_) line_->Release();
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/log_sink.h"
+
+namespace skarrow {
+
+// How a visit ended, for the last line of the log.
+enum class VisitEnd : uint8_t {
+  Unknown,
+  Quit,          // the caller quit at the title
+  TimeLimit,     // the minutes ran out (or the sysop took them away)
+  Inactivity,    // three minutes without a key
+  CarrierLost,   // the line hung up (a hang-up signal is told apart at the end)
+  ForcedExit,    // the sysop's F6
+  DeclinedAnsi,  // the caller chose to go back at the ANSI question
+  Usage,         // the usage screen: no door mode, or a command line short of its data
+  Error,         // a file the door needs could not be read
+};
+
+// The node's log, which the events of every layer reach through the door:
+// the sink the platform opened (nothing when logging is off or has failed)
+// and what the last line will say.
+struct EventLog {
+  std::unique_ptr<LogSink> sink;
+  VisitEnd end = VisitEnd::Unknown;
+};
+
+}  // namespace skarrow

@@ -1,0 +1,179 @@
+#include "platform/posix/posix_log.h"
+
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace skarrow {
+
+namespace {
+
+// A line longer than this is cut: it stays one write, well below what a pipe
+// or the system log takes whole.
+constexpr std::size_t kLineLimit = 1000;
+constexpr int kFacilityUser = 1;
+constexpr int kSeverityError = 3;
+constexpr int kSeverityInfo = 6;
+
+std::string Clock(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
+std::string Ident() { return "skarrow[" + std::to_string(::getpid()) + "]: "; }
+
+std::string_view Cut(std::string_view line) { return line.substr(0, std::min(line.size(), kLineLimit)); }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+class SystemLog : public LogSink {
+ public:
+  explicit SystemLog(std::string socketPath) : path_(std::move(socketPath)) { Connect(); }
+  ~SystemLog() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SystemLog(const SystemLog&) = delete;
+  SystemLog& operator=(const SystemLog&) = delete;
+
+  bool Write(LogLevel level, std::string_view line) override {
+    const int severity = level == LogLevel::Error ? kSeverityError : kSeverityInfo;
+    std::string message = "<";
+    message += std::to_string(kFacilityUser * 8 + severity);
+    message += '>';
+    message += Clock("%b %e %H:%M:%S ");
+    message += Ident();
+    message += Cut(line);
+    if (Send(message)) return true;
+    // The log daemon may have been restarted: one more try on a new socket.
+    if (!Connect()) return false;
+    return Send(message);
+  }
+  std::string Name() const override { return "syslog " + path_; }
+  std::string Problem() const override { return problem_; }
+
+ private:
+  bool Connect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+      problem_ = ErrorText(errno);
+      return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof address.sun_path) {
+      problem_ = ErrorText(ENAMETOOLONG);
+      return false;
+    }
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      problem_ = ErrorText(errno);
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    return true;
+  }
+
+  // True when the message went, or was dropped because the log is busy.
+  bool Send(const std::string& message) {
+    if (fd_ < 0) return false;
+    for (;;) {
+      if (::send(fd_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
+      if (errno == EINTR) continue;
+      // The daemon is behind: the game does not wait for it.
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return true;
+      problem_ = ErrorText(errno);
+      return false;
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::string problem_;
+};
+
+class FileLog : public LogSink {
+ public:
+  FileLog(std::string path, std::string fallbackSocket) : path_(std::move(path)), fallback_(std::move(fallbackSocket)) {}
+
+  bool Write(LogLevel, std::string_view line) override {
+    const std::string text = Clock("%Y-%m-%dT%H:%M:%S%z ") + Ident() + std::string(Cut(line)) + "\n";
+    // O_NONBLOCK: a FIFO whose reader is slow or gone never holds the game.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return Fail(errno);
+    ssize_t n = -1;
+    do {
+      n = ::write(fd, text.data(), text.size());
+    } while (n < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (n == static_cast<ssize_t>(text.size())) return true;
+    if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return true;  // a full FIFO: dropped
+    return Fail(n < 0 ? error : ENOSPC);
+  }
+  std::string Name() const override { return path_; }
+  std::string Problem() const override { return problem_; }
+
+ private:
+  bool Fail(int error) {
+    problem_ = ErrorText(error);
+    // With the caller on standard input/output nobody sees the console: the
+    // system log is told too.
+    if (!fallback_.empty()) {
+      SystemLog(fallback_).Write(LogLevel::Error, "cannot write the log " + path_ + " (" + problem_ +
+                                                      "); nothing more is logged there");
+    }
+    return false;
+  }
+
+  std::string path_;
+  std::string fallback_;
+  std::string problem_;
+};
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath) {
+  return std::make_unique<SystemLog>(socketPath);
+}
+
+std::unique_ptr<LogSink> OpenFileLog(const std::string& path, const std::string& fallbackSocket) {
+  return std::make_unique<FileLog>(path, fallbackSocket);
+}
+
+std::unique_ptr<LogSink> OpenPosixLog(const std::string& target) {
+  std::string chosen = target;
+  if (chosen.empty()) {
+    const char* variable = std::getenv("SKARROW_LOG");
+    if (variable != nullptr) chosen = variable;
+  }
+  if (chosen.empty() || SameWord(chosen, "syslog")) return OpenSystemLog(kSystemLogSocket);
+  if (SameWord(chosen, "none")) return nullptr;
+  std::replace(chosen.begin(), chosen.end(), '\\', '/');
+  return OpenFileLog(chosen, kSystemLogSocket);
+}
+
+std::unique_ptr<LogSink> PosixPlatform::OpenLog(const std::string& target) { return OpenPosixLog(target); }
+
+}  // namespace skarrow

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/log_sink.h"
+
+namespace skarrow {
+
+// Where the system log listens on Linux (journald or a syslog daemon).
+inline constexpr const char* kSystemLogSocket = "/dev/log";
+
+// The node's log for a target as Platform::OpenLog takes it: "syslog" (any
+// case; also the default when `target` and the environment's SKARROW_LOG are
+// empty), "none" (no log: nothing), or a file name (a backslash counts as a
+// folder separator).
+std::unique_ptr<LogSink> OpenPosixLog(const std::string& target);
+
+// The system log at `socketPath`, ident "skarrow", facility user: each line
+// is one datagram, "<pri>Mmm dd hh:mm:ss skarrow[pid]: line", sent without
+// waiting. A full socket drops the line.
+std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath);
+
+// A file of lines "2024-05-01T12:34:56+0200 skarrow[pid]: line". Each line
+// opens the file anew (O_APPEND, created when missing), goes out in one
+// write() and closes it again, so lines of many nodes stay whole, a rotated
+// log is followed, and a folder that has gone is seen at once. When the file
+// cannot be written, that is said once in the system log at
+// `fallbackSocket` as well (empty: not).
+std::unique_ptr<LogSink> OpenFileLog(const std::string& path, const std::string& fallbackSocket);
+
+}  // namespace skarrow

@@ -1,0 +1,84 @@
+#include "terminal/event_log.h"
+
+#include <cstdint>
+
+#include "core/door.h"
+#include "platform/local_text.h"
+#include "terminal/inert_text.h"
+#include "terminal/output.h"
+
+namespace skarrow {
+
+namespace {
+
+const char* ReasonWord(VisitEnd end) {
+  switch (end) {
+    case VisitEnd::Quit: return "quit";
+    case VisitEnd::TimeLimit: return "time-limit";
+    case VisitEnd::Inactivity: return "inactivity";
+    case VisitEnd::CarrierLost: return "carrier-lost";
+    case VisitEnd::ForcedExit: return "forced-exit";
+    case VisitEnd::DeclinedAnsi: return "declined-ansi";
+    case VisitEnd::Usage: return "usage";
+    case VisitEnd::Error: return "error";
+    case VisitEnd::Unknown: break;
+  }
+  return "other";
+}
+
+bool Blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
+
+}  // namespace
+
+void OpenEventLog(Door& door, const std::string& target) { door.log.sink = door.platform.OpenLog(target); }
+
+void LogEvent(Door& door, std::string_view text, LogLevel level) {
+  LogSink* sink = door.log.sink.get();
+  if (sink == nullptr) return;
+  const std::string line = Format("node=%d ", door.caller.node) + std::string(text);
+  if (sink->Write(level, line)) return;
+  SendLocal(door, Format("** The log cannot be written (%s: %s). Nothing more is logged. **\n",
+                         InertText(sink->Name()).c_str(), InertText(sink->Problem()).c_str()));
+  door.log.sink.reset();
+}
+
+std::string LogText(std::string_view text) {
+  std::string inert = InertText(text);
+  for (char& c : inert) {
+    if (c == '"') c = '\'';
+  }
+  LocalTextMode utf8;
+  utf8.utf8 = true;
+  std::string value = "\"";
+  value += LocalText(inert, utf8);
+  value += '"';
+  return value;
+}
+
+void LogError(Door& door, const char* source, std::string_view shown, std::string_view more) {
+  if (door.log.sink == nullptr) return;
+  // The bell and the line ends become blanks and go with the others around it.
+  std::string message = InertText(shown);
+  while (!message.empty() && Blank(message.back())) message.pop_back();
+  std::size_t first = 0;
+  while (first < message.size() && Blank(message[first])) ++first;
+  LogEvent(door, Format("error source=%s message=", source) + LogText(message.substr(first)) + std::string(more),
+           LogLevel::Error);
+}
+
+void SetVisitEnd(Door& door, VisitEnd end) {
+  if (door.log.end == VisitEnd::Unknown) door.log.end = end;
+}
+
+void LogVisitEnd(Door& door) {
+  if (door.log.sink == nullptr) return;
+  const VisitEnd end = door.log.end;
+  const std::string signal = door.platform.HangupSignalName();
+  if ((end == VisitEnd::CarrierLost || end == VisitEnd::Unknown) && !signal.empty()) {
+    LogEvent(door, "end reason=signal signal=" + InertText(signal));
+    return;
+  }
+  LogEvent(door, Format("end reason=%s", ReasonWord(end)));
+}
+
+}  // namespace skarrow

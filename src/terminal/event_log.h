@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/event_log.h"
+#include "platform/log_sink.h"
+
+namespace skarrow {
+
+struct Door;
+
+// The node's log: one line per event, "node=<node> <event> key=value ...".
+// Numbers and the program's own words stand as they are; text from elsewhere
+// (names, messages, file names) is a quoted value, made inert, with a double
+// quote in it shown as ' and CP437 letters as UTF-8, so nothing in a name can
+// forge a field or act on the terminal that shows the log.
+
+// Opens the log the sysop chose: `target` is the command line's choice,
+// empty when there was none (Platform::OpenLog).
+void OpenEventLog(Door& door, const std::string& target);
+// Writes "node=<node> " and the text. Never stops the game: a log that cannot
+// be written is reported once on the local screen and then left alone.
+void LogEvent(Door& door, std::string_view text, LogLevel level = LogLevel::Info);
+// The text as a quoted value of a log line.
+std::string LogText(std::string_view text);
+// "error source=<source> message=<shown>": a message that a screen showed,
+// without its line ends, bell and surrounding blanks; `more` follows it
+// (" errno=2").
+void LogError(Door& door, const char* source, std::string_view shown, std::string_view more = {});
+// Notes how the visit ends, for the exit routine's last line. The first
+// reason given stands: F6 ends the visit through the time limit.
+void SetVisitEnd(Door& door, VisitEnd end);
+// The last line, "end reason=<reason>": a lost carrier that a hang-up signal
+// brought is "reason=signal signal=SIGHUP". Called by the exit routine.
+void LogVisitEnd(Door& door);
+
+}  // namespace skarrow

@@ -1,0 +1,99 @@
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+
+namespace skarrow {
+namespace {
+
+// The real door writing a file log: one stamped line per event.
+class LogE2e : public ::testing::Test {
+ protected:
+  LogE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    dir_.Write("PEDETITL.TXT", "LOG TITLE\r\npress a key\r\n");
+    dir_.Write("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
+  }
+  ~LogE2e() override { ::setenv("SKARROW_LOG", "none", 1); }
+
+  // The lines of a log file in the scratch folder, each without its stamp
+  // ("2024-05-01T12:34:56+0200 "), which must be there.
+  std::vector<std::string> LogLines(const std::string& name) {
+    std::istringstream in(dir_.Read(name));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t blank = line.find(' ');
+      EXPECT_EQ(blank, 24u) << line;
+      EXPECT_EQ(line[10], 'T') << line;
+      lines.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
+    }
+    return lines;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(LogE2e, AVisitLeavesItsLinesInTheFileTheSysopNamed) {
+  CallerTerminal caller(CallerTerminal::Kind::Pty);
+  const std::string line = caller.LineOption();
+  PtySession sysop(SKARROW_BINARY, {"CMDLINE", "/N5", "/Eskarrow.log", line, "Jo \"Ace\"", "1", "38400", "30"},
+                   dir_.path());
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  sysop.Send("\x1bOQ");  // F2
+  ASSERT_TRUE(sysop.WaitForText("Time left:31")) << sysop.ScreenText();
+  caller.HangUp();
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+
+  const std::string ident = "skarrow[" + std::to_string(sysop.Pid()) + "]: ";
+  EXPECT_EQ(LogLines("skarrow.log"),
+            (std::vector<std::string>{
+                ident + "node=5 start mode=CMDLINE transport=serial device=\"" + line.substr(2) +
+                    "\" com=1 baud=38400 caller=\"Jo 'Ace'\" minutes=30",
+                ident + "node=5 sysop key=F2 action=time minutes=31",
+                ident + "node=5 end reason=carrier-lost",
+            }));
+}
+
+TEST_F(LogE2e, TheEnvironmentNamesTheLogAndAFolderThatGoesIsReportedOnce) {
+  std::filesystem::create_directory(dir_.path() + "/logs");
+  ::setenv("SKARROW_LOG", (dir_.path() + "/logs/node.log").c_str(), 1);
+  PtySession sysop(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  ASSERT_EQ(LogLines("logs/node.log").size(), 1u);
+  std::filesystem::remove_all(dir_.path() + "/logs");
+
+  sysop.Send("\x1bOQ");  // F2: an event for the log
+  ASSERT_TRUE(sysop.WaitForText("Nothing more is logged.")) << sysop.ScreenText();
+  EXPECT_NE(sysop.Output().find("** The log cannot be written (" + dir_.path() +
+                                "/logs/node.log: No such file or directory)"),
+            std::string::npos)
+      << sysop.ScreenText();
+  // The game goes on, and the log is not tried again.
+  sysop.Send("\x1bOQ");
+  ASSERT_TRUE(sysop.WaitForText("Time left:242")) << sysop.ScreenText();
+  sysop.Send("q");
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+  const std::string& output = sysop.Output();
+  const std::string report = "Nothing more is logged.";
+  EXPECT_EQ(output.find(report), output.rfind(report));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/logs"));
+}
+
+TEST_F(LogE2e, ALogThatIsNoFileIsReportedAndTheDoorPlaysOn) {
+  std::filesystem::create_directory(dir_.path() + "/a-folder");
+  PtySession sysop(SKARROW_BINARY, {"LOCAL", "/Ea-folder"}, dir_.path());
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  EXPECT_NE(sysop.Output().find("** The log cannot be written (a-folder: Is a directory). Nothing more is logged. **"),
+            std::string::npos)
+      << sysop.ScreenText();
+  sysop.Send("q");
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+}
+
+}  // namespace
+}  // namespace skarrow
