@@ -40,6 +40,10 @@ TEST_F(ConsoleHomeE2e, TheChatBannerAndTheCarrierLostLineStartAtTheTopLeft) {
   EXPECT_EQ(sysop.Row(0), "** Press ESCape to end Chat mode.") << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(1), "");
   EXPECT_EQ(sysop.Row(2), "The Sysop is here! Chat mode engaged.");
+  // The console got the clear with a home after it, the caller the clear alone.
+  EXPECT_NE(sysop.Output().find("\x1b[2J\x1b[H** Press ESCape to end Chat mode.\r\n"), std::string::npos);
+  ASSERT_TRUE(caller.WaitForText("Chat mode engaged.")) << caller.ScreenText();
+  EXPECT_NE(caller.Output().find("\x1b[2J\r\nThe Sysop is here!"), std::string::npos);
   sysop.Send("\x1b");
   ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(0), "HOME TITLE") << sysop.ScreenText();
