@@ -197,6 +197,7 @@ void StartWatchdog(Door& door) {
     LogError(door, "line", "Carrier watchdog unavailable without a FOSSIL");
   } else if (door.caller.comPort == 0) {
     SendLocal(door, "\a** FOSSIL carrier watchdog unavailable in Local mode **\n");
+    LogError(door, "line", "FOSSIL carrier watchdog unavailable in Local mode");
   } else {
     link_watchdog(door, true);
     SendLocal(door, "** FOSSIL carrier watchdog activated for duration of program **\n");

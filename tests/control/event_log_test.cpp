@@ -160,6 +160,9 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
        {"node=4 error source=drop-file message=\"Error reading Standard2 door file '/srv/bbs/node4\\DOOR.SYS'\" "
         "errno=2",
         "node=4 end reason=error"}},
+      {"a watchdog in local mode", {"LOCAL", "/C"}, "q",
+       {"node=0 error source=line message=\"FOSSIL carrier watchdog unavailable in Local mode\"",
+        "node=0 end reason=quit"}},
       {"no map", {"LOCAL"}, " ",
        {"node=0 error source=map message=\"Error 2 reading map file 'MAP1.TXT'! Terminating Skarrowpit...\" "
         "file=\"MAP1.TXT\"",
