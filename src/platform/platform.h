@@ -115,8 +115,9 @@ class Platform {
   // Waits (sleeping, never spinning) until a byte from the caller can be
   // read, the caller's line hangs up, a hang-up signal arrives, or the given
   // milliseconds have passed: the rest of a key's sequence from the caller.
-  // Returns at once without a caller's line.
-  virtual void WaitForCallerByte(int milliseconds) = 0;
+  // Returns at once without a caller's line (as here, for a platform that
+  // has none).
+  virtual void WaitForCallerByte(int milliseconds) { static_cast<void>(milliseconds); }
 
   // ---- the caller's line: INT 14h-style serial services ----
   // Chooses the transport behind the serial services. Called once at

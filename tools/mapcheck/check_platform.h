@@ -47,7 +47,6 @@ class CheckPlatform : public Platform {
   void SleepMs(int) override {}
   void SleepThroughHangup(int) override {}
   void IdleWait(std::optional<int32_t>, bool) override {}
-  void WaitForCallerByte(int) override {}
   bool HangupPending() override { return false; }
   void ChooseLine(const LineChoice&) override {}
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
