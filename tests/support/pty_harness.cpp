@@ -14,6 +14,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -185,6 +186,12 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
   std::vector<std::string> settings{"TERM=xterm", std::string("LANG=") + (utf8 ? "C.UTF-8" : "C"),
                                     std::string("LC_ALL=") + (utf8 ? "C.UTF-8" : "C")};
   settings.insert(settings.end(), env.begin(), env.end());
+  // A door in a test logs nowhere unless the test names a log (also when the
+  // test program runs outside ctest, as the long forms in bench/ do).
+  if (std::getenv("SKARROW_LOG") == nullptr &&
+      std::none_of(settings.begin(), settings.end(), [](const std::string& s) { return s.rfind("SKARROW_LOG=", 0) == 0; })) {
+    settings.emplace_back("SKARROW_LOG=none");
+  }
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
