@@ -135,15 +135,22 @@ std::string LogTarget(const std::vector<std::string>& args) {
   return target;
 }
 
-// How the door reaches the caller, as the log names it.
-std::string TransportFields(const Door& door) {
+// How the door reaches the caller, as the log names it: local, stdio (a
+// BBS's pty or pipe), stdio-socket (a TCP socket on standard input/output,
+// spoken to as telnet), socket fd= (a socket the BBS left open: /H or
+// DOOR32.SYS), descriptor fd= (another descriptor left open, or none), or
+// serial device=.
+std::string TransportFields(Door& door) {
   if (door.caller.comPort == 0) return "transport=local";
   const LineChoice& line = door.link.line;
   switch (line.kind) {
     case LineKind::StandardIo:
-      return "transport=stdio";
-    case LineKind::InheritedDescriptor:
-      return Format("transport=descriptor fd=%d", line.descriptor);
+      return door.platform.LineIsSocketOnStandardIo() ? "transport=stdio-socket" : "transport=stdio";
+    case LineKind::InheritedDescriptor: {
+      const DescriptorKind kind = door.platform.DescribeDescriptor(line.descriptor);
+      const bool socket = kind == DescriptorKind::TcpSocket || kind == DescriptorKind::OtherSocket;
+      return Format("transport=%s fd=%d", socket ? "socket" : "descriptor", line.descriptor);
+    }
     case LineKind::SerialDevice:
       return "transport=serial device=" + LogText(line.device);
   }

@@ -139,6 +139,9 @@ class Platform {
   // Why the chosen line cannot be used (a descriptor that is not open, a
   // missing device), or empty when it can.
   virtual std::string LineProblem() { return std::string(); }
+  // True when ChooseLine found StandardIo to be a TCP socket and speaks
+  // telnet on it.
+  virtual bool LineIsSocketOnStandardIo() { return false; }
 
   // ---- files ----
   // Names are the program's own: a backslash is a directory separator, and when

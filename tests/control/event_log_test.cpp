@@ -147,7 +147,8 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
     const char* trace;
     std::vector<std::string> args;
     std::string keys;
-    Lines lines;  // after the start line, when there is one
+    Lines lines;                  // after the start line, when there is one
+    const char* door32 = nullptr;  // DOOR32.SYS, when there is one
   };
   const Case cases[] = {
       {"no such door mode", {"XYZ\x1b"}, "", {"node=0 error source=command-line message=\"Invalid door mode 'XYZ '.\"",
@@ -163,6 +164,18 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
       {"a watchdog in local mode", {"LOCAL", "/C"}, "q",
        {"node=0 error source=line message=\"FOSSIL carrier watchdog unavailable in Local mode\"",
         "node=0 end reason=quit"}},
+      {"no DOOR32.SYS", {"DOOR32", "/N6"}, "",
+       {"node=6 error source=drop-file message=\"Error reading Door32 door file '.\\DOOR32.SYS'\" errno=2",
+        "node=6 end reason=error"}},
+      {"a DOOR32.SYS handle that is no socket", {"DOOR32", "/N6"}, "",
+       {"node=6 error source=drop-file message=\"Door32 door file '.\\DOOR32.SYS': handle 3 is not a socket\"",
+        "node=6 end reason=error"},
+       "2\r\n3\r\n38400\r\nBBS\r\n1\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n"},
+      {"a DOOR32.SYS handle that is not open", {"DOOR32", "/N6"}, "",
+       {"node=6 error source=drop-file message=\"Door32 door file '.\\DOOR32.SYS': handle 9 is not an open "
+        "descriptor\"",
+        "node=6 end reason=error"},
+       "2\r\n9\r\n38400\r\nBBS\r\n1\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n"},
       {"no map", {"LOCAL"}, " ",
        {"node=0 error source=map message=\"Error 2 reading map file 'MAP1.TXT'! Terminating Skarrowpit...\" "
         "file=\"MAP1.TXT\"",
@@ -171,6 +184,8 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     Node node;
+    if (c.door32 != nullptr) node.fake.AddFile("DOOR32.SYS", c.door32);
+    node.fake.descriptors[3] = DescriptorKind::NotSocket;
     node.KeysEvery(1, c.keys);
     node.Visit(c.args);
     Lines lines = node.fake.log;
@@ -178,6 +193,49 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
     EXPECT_EQ(lines, c.lines);
     ASSERT_GE(node.fake.logLevels.size(), 2u);
     EXPECT_EQ(node.fake.logLevels[node.fake.logLevels.size() - 2], LogLevel::Error);
+  }
+}
+
+TEST(EventLog, TheStartLineNamesHowTheCallerIsReached) {
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+    void (*setup)(FakePlatform&);
+    std::string transport;  // the start line's fields from transport= to com=
+  };
+  const auto none = [](FakePlatform&) {};
+  const Case cases[] = {
+      {"the sysop plays", {"CMDLINE", "Jo", "0", "0", "30"}, none, "transport=local"},
+      {"a BBS's pty on standard input/output", {"CMDLINE", "Jo", "1", "38400", "30"}, none, "transport=stdio"},
+      {"a TCP socket on standard input/output", {"CMDLINE", "Jo", "1", "38400", "30"},
+       [](FakePlatform& f) { f.socketOnStandardIo = true; }, "transport=stdio-socket"},
+      {"a socket the BBS left open", {"CMDLINE", "/H5", "Jo", "1", "38400", "30"},
+       [](FakePlatform& f) { f.descriptors[5] = DescriptorKind::TcpSocket; }, "transport=socket fd=5"},
+      {"a Unix socket the BBS left open", {"CMDLINE", "/H5", "Jo", "1", "38400", "30"},
+       [](FakePlatform& f) { f.descriptors[5] = DescriptorKind::OtherSocket; }, "transport=socket fd=5"},
+      {"a pty the BBS left open", {"CMDLINE", "/H4", "Jo", "1", "38400", "30"},
+       [](FakePlatform& f) { f.descriptors[4] = DescriptorKind::NotSocket; }, "transport=descriptor fd=4"},
+      {"the socket DOOR32.SYS names", {"DOOR32"},
+       [](FakePlatform& f) {
+         f.AddFile("DOOR32.SYS", "2\r\n6\r\n38400\r\nBBS\r\n1\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n");
+         f.descriptors[6] = DescriptorKind::TcpSocket;
+       },
+       "transport=socket fd=6"},
+      {"a serial device", {"CMDLINE", "/T/dev/ttyUSB0", "Jo", "1", "38400", "30"}, none,
+       "transport=serial device=\"/dev/ttyUSB0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Node node;
+    c.setup(node.fake);
+    node.KeysEvery(1, "q");
+    node.Visit(c.args);
+    ASSERT_FALSE(node.fake.log.empty());
+    const std::string& start = node.fake.log.front();
+    const std::size_t from = start.find(" transport=");
+    const std::size_t to = start.find(" com=");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << start;
+    EXPECT_EQ(start.substr(from + 1, to - from - 1), c.transport) << start;
   }
 }
 

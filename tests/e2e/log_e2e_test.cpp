@@ -1,12 +1,17 @@
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -57,6 +62,60 @@ TEST_F(LogE2e, AVisitLeavesItsLinesInTheFileTheSysopNamed) {
                 ident + "node=5 sysop key=F2 action=time minutes=31",
                 ident + "node=5 end reason=carrier-lost",
             }));
+}
+
+// The start line says how the caller reaches the door, as the platform found
+// the line: a telnet caller on a TCP socket on standard input/output (inetd),
+// on a socket the BBS left open (/H), or a BBS's own stream on standard
+// input/output.
+TEST_F(LogE2e, TheStartLineNamesTheCallersLine) {
+  const std::vector<std::string> caller = {"Jo", "1", "38400", "30"};
+  const auto args = [&caller](std::vector<std::string> first) {
+    first.insert(first.end(), caller.begin(), caller.end());
+    return first;
+  };
+  const auto startOf = [this](const std::string& log) {
+    const std::vector<std::string> lines = LogLines(log);
+    return lines.empty() ? std::string() : lines.front();
+  };
+  {
+    SCOPED_TRACE("a TCP socket on standard input/output");
+    CallerTerminal telnet(CallerTerminal::Kind::Telnet);
+    ChildProcess door(SKARROW_BINARY, args({"CMDLINE", "/Einetd.log"}), {dir_.path(), telnet.DoorEnd(), "", {}});
+    telnet.CloseDoorEnd();
+    ASSERT_TRUE(telnet.WaitForText("press a key")) << telnet.ScreenText();
+    telnet.HangUp();
+    EXPECT_EQ(door.WaitExit(5000), 0);
+    EXPECT_NE(startOf("inetd.log").find(" start mode=CMDLINE transport=stdio-socket com=1 "), std::string::npos)
+        << startOf("inetd.log");
+  }
+  {
+    SCOPED_TRACE("a socket the BBS left open");
+    CallerTerminal telnet(CallerTerminal::Kind::Telnet);
+    const std::string option = telnet.LineOption();
+    PtySession sysop(SKARROW_BINARY, args({"CMDLINE", "/Eh.log", option}), dir_.path());
+    telnet.CloseDoorEnd();
+    ASSERT_TRUE(telnet.WaitForText("press a key")) << telnet.ScreenText();
+    telnet.HangUp();
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    EXPECT_NE(startOf("h.log").find(" transport=socket fd=" + option.substr(2) + " com=1 "),
+              std::string::npos)
+        << startOf("h.log");
+  }
+  {
+    SCOPED_TRACE("a BBS's Unix socket on standard input/output");
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    ChildProcess door(SKARROW_BINARY, args({"CMDLINE", "/Eunix.log"}), {dir_.path(), fds[1], "", {}});
+    ::close(fds[1]);
+    const auto start = std::chrono::steady_clock::now();
+    while (startOf("unix.log").empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(door.WaitExit(5000), 0);
+    EXPECT_NE(startOf("unix.log").find(" transport=stdio com=1 "), std::string::npos) << startOf("unix.log");
+  }
 }
 
 TEST_F(LogE2e, TheEnvironmentNamesTheLogAndAFolderThatGoesIsReportedOnce) {

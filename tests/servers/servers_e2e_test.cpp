@@ -169,6 +169,7 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
                "export LD_PRELOAD=" + fakeTime_ + " FAKETIME_TIMESTAMP_FILE=" + Path("faketime.rc") +
                    " FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 DONT_FAKE_MONOTONIC=1\n"
                    "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"\n"
+                   "export SKARROW_LOG=" + Path("door.log") + "\n"
                    "exec " SKARROW_WRAPPER " -d " + Path("door") + " GENERIC\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
@@ -353,6 +354,18 @@ TEST_P(ServersE2e, ACallerPlaysAndHangsUp) {
   EXPECT_TRUE(DoorGone(3000));
   RecordProperty("hangup_to_door_gone_ms", static_cast<int>(MsSince(hangUp)));
   EXPECT_LT(MsSince(hangUp), 2500);
+
+  // The door's log (SKARROW_LOG through the wrapper) names the line as the
+  // door found it: telnetd's pty, or the server's TCP socket spoken to as telnet.
+  std::istringstream log(dir_.Read("door.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line.substr(line.find("node=")));
+  ASSERT_GE(lines.size(), 3u);
+  const char* transport = GetParam() == Server::Telnetd ? "stdio" : "stdio-socket";
+  EXPECT_EQ(lines[0], std::string("node=0 start mode=GENERIC transport=") + transport +
+                          " com=1 baud=0 caller=\"\" minutes=30");
+  EXPECT_EQ(lines[1], "node=0 name caller=\"Jo\"");
+  EXPECT_EQ(lines.back().find("node=0 end reason="), 0u) << lines.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServersE2e,

@@ -75,6 +75,7 @@ class FakePlatform : public Platform {
   std::vector<LineChoice> lineChoices;  // every ChooseLine
   bool lineDropped = false;             // DropLine was called
   std::map<int, DescriptorKind> descriptors;  // what each inherited descriptor is; others are not open
+  bool socketOnStandardIo = false;            // what LineIsSocketOnStandardIo says
   // Called for every status query, may change the knobs (e.g. drop the carrier).
   std::function<void(FakePlatform&)> onStatus;
 
@@ -117,6 +118,7 @@ class FakePlatform : public Platform {
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;
   void DropLine() override;
   DescriptorKind DescribeDescriptor(int fd) override;
+  bool LineIsSocketOnStandardIo() override { return socketOnStandardIo; }
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,

@@ -50,6 +50,7 @@ class PosixPlatform : public Platform {
   void DropLine() override;
   DescriptorKind DescribeDescriptor(int fd) override;
   std::string LineProblem() override;
+  bool LineIsSocketOnStandardIo() override { return socketOnStandardIo_; }
 
   // Files; implemented in posix_files.cpp.
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
@@ -87,6 +88,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Console> console_;
   std::unique_ptr<LineTransport> line_;  // once ChooseLine has run
   LineKind lineKind_ = LineKind::StandardIo;
+  bool socketOnStandardIo_ = false;  // ChooseLine took a TCP socket on standard input/output
   std::unique_ptr<NodeMonitor> monitor_;  // once ServeMonitors has run
   std::function<NodeReport()> report_;
 };

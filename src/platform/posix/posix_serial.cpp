@@ -48,9 +48,8 @@ bool StandardIoIsOneTcpSocket() {
 void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   line_.reset();  // a second choice gives the first line back first
   LineChoice choice = chosen;
-  if (choice.kind == LineKind::StandardIo && StandardIoIsOneTcpSocket()) {
-    choice = {LineKind::InheritedDescriptor, 0, {}};
-  }
+  socketOnStandardIo_ = choice.kind == LineKind::StandardIo && StandardIoIsOneTcpSocket();
+  if (socketOnStandardIo_) choice = {LineKind::InheritedDescriptor, 0, {}};
   // A line on standard input or output leaves the console without that side:
   // its bytes are the caller's, not the sysop's.
   if (LineIs(0, choice)) console_->HandOverKeyboard();
