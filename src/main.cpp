@@ -7,12 +7,14 @@
 #include "core/door.h"
 #include "platform/posix/posix_platform.h"
 #include "sysop/function_keys.h"
+#include "terminal/event_log.h"
 
 int main(int argc, char** argv) {
   skarrow::PosixPlatform platform;
   skarrow::Door door{platform};
   skarrow::AttachSysopKeys(door);
-  platform.ServeMonitors([&door] { return skarrow::DescribeNode(door); });
+  platform.ServeMonitors([&door] { return skarrow::DescribeNode(door); },
+                         [&door](const skarrow::MonitorEvent& event) { skarrow::LogMonitorEvent(door, event); });
   std::vector<std::string> args(argv + 1, argv + argc);
   skarrow::Startup(door, args);
   skarrow::RunTitleMenu(door);

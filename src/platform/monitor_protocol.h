@@ -61,6 +61,18 @@ struct NodeReport {
   int32_t lastKeyTime = 0;  // the clock reading of the caller's last key
 };
 
+// What a monitor did at the node, for the node's log: who (the monitor's
+// process and user, from the socket's credentials) attached with the
+// keyboard, watched beside it, took it over (from the one that held it, or
+// 0) or went away. The node's own end lets every monitor go unlogged.
+enum class MonitorAction : uint8_t { Attach, View, Take, Detach };
+struct MonitorEvent {
+  MonitorAction action = MonitorAction::Attach;
+  int pid = 0;
+  unsigned uid = 0;
+  int from = 0;  // Take: the pid of the monitor that held the keyboard before
+};
+
 using MonitorField = std::pair<std::string, std::string>;
 
 // A line of the node's, taken apart.

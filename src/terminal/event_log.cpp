@@ -11,6 +11,16 @@ namespace skarrow {
 
 namespace {
 
+const char* ActionWord(MonitorAction action) {
+  switch (action) {
+    case MonitorAction::Attach: return "attach";
+    case MonitorAction::View: return "view";
+    case MonitorAction::Take: return "take";
+    case MonitorAction::Detach: return "detach";
+  }
+  return "other";
+}
+
 const char* ReasonWord(VisitEnd end) {
   switch (end) {
     case VisitEnd::Quit: return "quit";
@@ -66,6 +76,12 @@ void LogError(Door& door, const char* source, std::string_view shown, std::strin
            LogLevel::Error);
 }
 
+void LogMonitorEvent(Door& door, const MonitorEvent& event) {
+  std::string line = Format("monitor action=%s pid=%d uid=%u", ActionWord(event.action), event.pid, event.uid);
+  if (event.action == MonitorAction::Take) line += Format(" from=%d", event.from);
+  LogEvent(door, line);
+}
+
 void SetVisitEnd(Door& door, VisitEnd end) {
   if (door.log.end == VisitEnd::Unknown) door.log.end = end;
 }
@@ -76,9 +92,11 @@ void LogVisitEnd(Door& door) {
   const std::string signal = door.platform.HangupSignalName();
   if ((end == VisitEnd::CarrierLost || end == VisitEnd::Unknown) && !signal.empty()) {
     LogEvent(door, "end reason=signal signal=" + InertText(signal));
-    return;
+  } else {
+    LogEvent(door, Format("end reason=%s", ReasonWord(end)));
   }
-  LogEvent(door, Format("end reason=%s", ReasonWord(end)));
+  // The end is the last line: a monitor let go in the exit's pauses is not news.
+  door.log.sink.reset();
 }
 
 }  // namespace skarrow

@@ -5,6 +5,7 @@
 
 #include "core/event_log.h"
 #include "platform/log_sink.h"
+#include "platform/monitor_protocol.h"
 
 namespace skarrow {
 
@@ -28,11 +29,15 @@ std::string LogText(std::string_view text);
 // without its line ends, bell and surrounding blanks; `more` follows it
 // (" errno=2").
 void LogError(Door& door, const char* source, std::string_view shown, std::string_view more = {});
+// "monitor action=<attach|view|take|detach> pid=<pid> uid=<uid>", and for a
+// take "from=<pid>" of the monitor that held the keyboard before.
+void LogMonitorEvent(Door& door, const MonitorEvent& event);
 // Notes how the visit ends, for the exit routine's last line. The first
 // reason given stands: F6 ends the visit through the time limit.
 void SetVisitEnd(Door& door, VisitEnd end);
 // The last line, "end reason=<reason>": a lost carrier that a hang-up signal
-// brought is "reason=signal signal=SIGHUP". Called by the exit routine.
+// brought is "reason=signal signal=SIGHUP". Called by the exit routine;
+// nothing is logged after it.
 void LogVisitEnd(Door& door);
 
 }  // namespace skarrow

@@ -347,7 +347,9 @@ TEST_F(MonitorE2e, WithAMonitorAttachedTheLocalScreenIsSeen) {
 // or take the keyboard over. A monitor killed outright, or detached with
 // Ctrl-], leaves the node playing, and the keyboard is free again.
 TEST_F(MonitorE2e, OneKeyboardAtATimeAndMonitorsComeAndGoWithoutHarm) {
-  PtySession caller(SKARROW_BINARY, Args("", 5), dir_.path());
+  std::vector<std::string> args = Args("", 5);
+  args.insert(args.begin() + 1, "/Enode.log");
+  PtySession caller(SKARROW_BINARY, args, dir_.path());
   ASSERT_NO_FATAL_FAILURE(Play(caller));
   auto first = Monitor({"5"});
   ASSERT_TRUE(first->WaitForText("Room:1")) << first->ScreenText();
@@ -393,6 +395,28 @@ TEST_F(MonitorE2e, OneKeyboardAtATimeAndMonitorsComeAndGoWithoutHarm) {
   caller.Send("x");
   ExpectCrawling(caller);
   EXPECT_TRUE(viewer->WaitForText("Room:1"));
+
+  // The node's log has every monitor that came and went, by its pid and user.
+  std::istringstream log(dir_.Read("node.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) {
+    const std::size_t event = line.find("node=5 monitor ");
+    if (event != std::string::npos) lines.push_back(line.substr(event + 15));
+  }
+  const auto who = [](const PtySession& monitor) {
+    return " pid=" + std::to_string(monitor.Pid()) + " uid=" + std::to_string(::geteuid());
+  };
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "action=attach" + who(*first),
+                       "action=view" + who(*viewer),
+                       "action=take" + who(*taker) + " from=" + std::to_string(first->Pid()),
+                       "action=detach" + who(*first),
+                       "action=detach" + who(*taker),
+                       "action=attach" + who(*again),
+                       "action=detach" + who(*again),
+                       "action=attach" + who(*last),
+                       "action=detach" + who(*last),
+                   }));
 }
 
 // Three nodes at once, each doing something else, one more killed outright:

@@ -175,6 +175,21 @@ class NodeMonitorTest : public ::testing::Test {
     Serve([] { return false; }, ms);
   }
 
+  // What the monitors did since the last look, one word each: "attach",
+  // "view", "take from=<pid>", "detach"; every one by this test's process.
+  std::vector<std::string> Events() {
+    std::vector<std::string> words;
+    for (const MonitorEvent& e : monitor_.TakeEvents()) {
+      EXPECT_EQ(e.pid, ::getpid());
+      EXPECT_EQ(e.uid, ::geteuid());
+      const char* word[] = {"attach", "view", "take", "detach"};
+      std::string text = word[static_cast<int>(e.action)];
+      if (e.action == MonitorAction::Take) text += " from=" + std::to_string(e.from);
+      words.push_back(text);
+    }
+    return words;
+  }
+
   ScratchDir dir_;
   int folderFd_ = -1;
   std::string caller_ = "J\x94rg";
@@ -197,6 +212,7 @@ TEST_F(NodeMonitorTest, TheFolderAndSocketAreTheUsersAloneAndTheStatusAnswers) {
   Serve([&] { return !client.Read(); });
   EXPECT_TRUE(client.closed()) << "the node closes after its status";
   EXPECT_FALSE(monitor_.Watched());
+  EXPECT_TRUE(Events().empty()) << "a question is no attach";
 
   monitor_.Close("bye");
   EXPECT_FALSE(std::filesystem::exists(Socket()));
@@ -239,6 +255,7 @@ TEST_F(NodeMonitorTest, AnAttachedMonitorSeesTheScreenAsItStandsThenEveryChangeA
   EXPECT_EQ(keys_.size(), 5u) << "nothing after the detach key is a key";
   Serve([&] { return !client.Read(); });
   EXPECT_TRUE(client.closed());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"attach", "detach"}));
 }
 
 TEST_F(NodeMonitorTest, OneMonitorHoldsTheKeyboardOthersViewOrTakeIt) {
@@ -270,6 +287,16 @@ TEST_F(NodeMonitorTest, OneMonitorHoldsTheKeyboardOthersViewOrTakeIt) {
   Serve([&] { return !keys_.empty(); });
   EXPECT_EQ(std::string(keys_.begin(), keys_.end()), "k");
   EXPECT_TRUE(viewer.Read()) << "the viewer stays";
+  // The one told the keyboard is held never watched; the one taken over
+  // leaves as the taker comes.
+  const std::string me = std::to_string(::getpid());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"attach", "view", "take from=" + me, "detach"}));
+  viewer.Close();
+  ServeFor(100);
+  EXPECT_EQ(Events(), std::vector<std::string>{"detach"});
+  // The node's end lets the others go without a word for the log.
+  monitor_.Close("bye");
+  EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(NodeMonitorTest, RequestsThatAreNoneAreRefusedAndHalfOpenOnesStallNothing) {

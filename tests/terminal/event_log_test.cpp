@@ -47,19 +47,25 @@ TEST(EventLogLine, ErrorMessagesLoseTheirLineEndsAndBell) {
 TEST(EventLogLine, TheFirstReasonForTheEndStands) {
   FakePlatform fake;
   Door door{fake};
-  door.log.sink = fake.Log();
+  // The end is the last line a log gets: each end here has a log of its own.
+  const auto end = [&] {
+    door.log.sink = fake.Log();
+    LogVisitEnd(door);
+    LogEvent(door, "after the end");
+    LogMonitorEvent(door, {MonitorAction::Detach, 77, 1000});
+  };
   SetVisitEnd(door, VisitEnd::ForcedExit);
   SetVisitEnd(door, VisitEnd::TimeLimit);
-  LogVisitEnd(door);
+  end();
   // A hang-up signal shows as what it was; other reasons stand as they are.
   fake.hangupSignal = "SIGHUP";
-  LogVisitEnd(door);
+  end();
   door.log.end = VisitEnd::CarrierLost;
-  LogVisitEnd(door);
+  end();
   door.log.end = VisitEnd::Unknown;
-  LogVisitEnd(door);
+  end();
   fake.hangupSignal.clear();
-  LogVisitEnd(door);
+  end();
   EXPECT_EQ(fake.log, (std::vector<std::string>{
                           "node=0 end reason=forced-exit",
                           "node=0 end reason=forced-exit",
@@ -67,6 +73,27 @@ TEST(EventLogLine, TheFirstReasonForTheEndStands) {
                           "node=0 end reason=signal signal=SIGHUP",
                           "node=0 end reason=other",
                       }));
+  EXPECT_EQ(door.log.sink, nullptr);
+}
+
+TEST(EventLogLine, WhatTheSysopsMonitorsDo) {
+  FakePlatform fake;
+  Door door{fake};
+  door.log.sink = fake.Log();
+  door.caller.node = 4;
+  LogMonitorEvent(door, {MonitorAction::Attach, 301, 1000});
+  LogMonitorEvent(door, {MonitorAction::View, 302, 0});
+  LogMonitorEvent(door, {MonitorAction::Take, 303, 0, 301});
+  LogMonitorEvent(door, {MonitorAction::Detach, 301, 1000});
+  LogMonitorEvent(door, {MonitorAction::Take, 304, 1000, 0});
+  EXPECT_EQ(fake.log, (std::vector<std::string>{
+                          "node=4 monitor action=attach pid=301 uid=1000",
+                          "node=4 monitor action=view pid=302 uid=0",
+                          "node=4 monitor action=take pid=303 uid=0 from=301",
+                          "node=4 monitor action=detach pid=301 uid=1000",
+                          "node=4 monitor action=take pid=304 uid=1000 from=0",
+                      }));
+  EXPECT_EQ(fake.logLevels, std::vector<LogLevel>(5, LogLevel::Info));
 }
 
 TEST(EventLogLine, WithoutALogNothingIsWritten) {

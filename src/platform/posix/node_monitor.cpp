@@ -395,14 +395,18 @@ void NodeMonitor::Answer(Connection& c, std::string_view line) {
   } else if (request == MonitorRequest::Status) {
     close(AnswerLine("STATUS", status_()));
   } else if (request == MonitorRequest::View) {
+    Note(MonitorAction::View, c);
     StartWatching(c, false);
   } else {
     Connection* holder = Holder();
     if (holder != nullptr && request == MonitorRequest::Attach) {
       close(AnswerLine("HELD", {{"pid", std::to_string(holder->pid)}, {"user", UserName(holder->uid)}}));
     } else {
+      Note(request == MonitorRequest::Take ? MonitorAction::Take : MonitorAction::Attach, c,
+           holder != nullptr ? holder->pid : 0);
       if (holder != nullptr) {
         // The one before gets its last word and nothing more.
+        Note(MonitorAction::Detach, *holder);
         CutBacklog(*holder);
         AppendFrames(holder->out, kFrameNotice, "The keyboard was taken over by " + Who(c.pid, c.uid) + ".");
         holder->repaintDue = false;
@@ -426,7 +430,18 @@ void NodeMonitor::StartWatching(Connection& c, bool keyboard) {
   if (c.fd >= 0) c.repaintDue = true;
 }
 
+void NodeMonitor::Note(MonitorAction action, const Connection& c, pid_t from) {
+  if (events_.size() < kEventLimit) events_.push_back({action, c.pid, c.uid, from});
+}
+
+std::vector<MonitorEvent> NodeMonitor::TakeEvents() {
+  std::vector<MonitorEvent> events;
+  events.swap(events_);
+  return events;
+}
+
 void NodeMonitor::Drop(Connection& c) {
+  if (c.Watching()) Note(MonitorAction::Detach, c);
   if (c.fd >= 0) ::close(c.fd);
   c.fd = -1;
   c.out.clear();

@@ -88,6 +88,11 @@ class NodeMonitor {
   // Lets the keyboard monitor's held ESC go when its 50 ms are over.
   void ExpireEscape(std::deque<uint8_t>& keys);
 
+  // What monitors did since the last call (at most kEventLimit of them),
+  // for the node's log.
+  std::vector<MonitorEvent> TakeEvents();
+  static constexpr std::size_t kEventLimit = 64;
+
   // Tells every monitor `lastWord`, closes everything and removes the socket.
   void Close(std::string_view lastWord);
 
@@ -104,6 +109,7 @@ class NodeMonitor {
   void DropSent(Connection& c);
   void CutBacklog(Connection& c);
   void Drop(Connection& c);
+  void Note(MonitorAction action, const Connection& c, pid_t from = 0);
   Connection* Holder() const;
 
   std::function<std::vector<MonitorField>()> status_;
@@ -114,6 +120,7 @@ class NodeMonitor {
   std::string socketName_;
   std::string socketPath_;  // the folder's name and the socket's (an address may need the short way)
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<MonitorEvent> events_;
 };
 
 }  // namespace skarrow

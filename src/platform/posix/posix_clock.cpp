@@ -64,6 +64,7 @@ void PosixPlatform::FlushBeforeWait() {
   console_->WriteHeldText();
   if (line_) line_->Flush();
   if (monitor_) monitor_->Flush();
+  DeliverMonitorEvents();
 }
 
 void PosixPlatform::SleepMs(int milliseconds) {

@@ -23,8 +23,10 @@ const char* LineWord(int fd) {
 
 }  // namespace
 
-void PosixPlatform::ServeMonitors(std::function<NodeReport()> report) {
+void PosixPlatform::ServeMonitors(std::function<NodeReport()> report,
+                                  std::function<void(const MonitorEvent&)> events) {
   report_ = std::move(report);
+  monitorEvents_ = std::move(events);
   const char* named = std::getenv(kNodeFolderVariable);
   const std::string folder = named != nullptr && *named != '\0' ? named : kDefaultNodeFolder;
   auto monitor = std::make_unique<NodeMonitor>([this] { return StatusFields(); });
@@ -75,6 +77,16 @@ std::size_t PosixPlatform::MonitorPollFds(pollfd* fds) const {
 
 void PosixPlatform::MonitorPolled(const pollfd* fds, std::size_t count) {
   if (monitor_ && count > 0) monitor_->Polled(fds, count, console_->keys);
+  DeliverMonitorEvents();
+}
+
+void PosixPlatform::DeliverMonitorEvents() {
+  // Called between the monitors' work, never inside it: whatever the hook
+  // writes to the local screen goes to the monitors as usual.
+  if (!monitor_) return;
+  for (const MonitorEvent& event : monitor_->TakeEvents()) {
+    if (monitorEvents_) monitorEvents_(event);
+  }
 }
 
 }  // namespace skarrow

@@ -63,9 +63,12 @@ class PosixPlatform : public Platform {
   // .nodes in the working folder), shows every monitor that attaches the
   // local screen and takes the keys of the one that holds the keyboard as
   // the local keyboard's. `report` says what the game is doing when a
-  // monitor asks. When the folder can't be used, the local console says so
-  // once and the node plays on unwatched. Implemented in posix_monitor.cpp.
-  void ServeMonitors(std::function<NodeReport()> report);
+  // monitor asks; `events` is told what monitors do (attach, view, take,
+  // detach), from the program's waits, never from within its output. When
+  // the folder can't be used, the local console says so once and the node
+  // plays on unwatched. Implemented in posix_monitor.cpp.
+  void ServeMonitors(std::function<NodeReport()> report,
+                     std::function<void(const MonitorEvent&)> events = {});
   // The log; implemented in posix_log.cpp.
   std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
 
@@ -82,6 +85,8 @@ class PosixPlatform : public Platform {
   // kMonitorPollSlots), and what the wait found there.
   std::size_t MonitorPollFds(pollfd* fds) const;
   void MonitorPolled(const pollfd* fds, std::size_t count);
+  // Hands what the monitors did to the hook ServeMonitors was given.
+  void DeliverMonitorEvents();
   // The fields of the node's report.
   std::vector<MonitorField> StatusFields();
 
@@ -91,6 +96,7 @@ class PosixPlatform : public Platform {
   bool socketOnStandardIo_ = false;  // ChooseLine took a TCP socket on standard input/output
   std::unique_ptr<NodeMonitor> monitor_;  // once ServeMonitors has run
   std::function<NodeReport()> report_;
+  std::function<void(const MonitorEvent&)> monitorEvents_;
 };
 
 // Descriptors a wait polls for the monitors at most.
