@@ -6,6 +6,7 @@
 #include "dropfiles/drop_files.h"
 #include "platform/ascii.h"
 #include "platform/number_text.h"
+#include "terminal/inert_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -83,7 +84,9 @@ CallerCheck ReadLastus(Door& door, int node) {
   CallerInfo& caller = door.caller;
   const std::string fullName = LastusFileName(caller.dropPath, node);
   const std::string name = fullName.substr(caller.dropPath.size());
-  if (caller.diagnostics) SendLocal(door, Format("Reading drop file \"%s\" for node #%d\n", fullName.c_str(), node));
+  if (caller.diagnostics) {
+    SendLocal(door, Format("Reading drop file \"%s\" for node #%d\n", InertText(fullName).c_str(), node));
+  }
   const auto file = OpenDropFile(door, name, "\aError reading Opus door file \"%s\"\n");
   const Block block(*file, kLastusBlock);
 

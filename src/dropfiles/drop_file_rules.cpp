@@ -38,7 +38,8 @@ std::unique_ptr<InputFile> OpenDropFile(Door& door, const std::string& name, con
     status = door.platform.OpenRead(door.caller.dropPath + otherName, Share::DenyNone, file, error);
   }
   if (status == OpenStatus::Ok && file) return file;
-  FailDropFile(door, Format(errorFormat, fullName.c_str()), Format(" errno=%d", error));
+  // The path comes from the command line, which the BBS builds: shown inert.
+  FailDropFile(door, Format(errorFormat, InertText(fullName).c_str()), Format(" errno=%d", error));
 }
 
 void FailDropFile(Door& door, const std::string& message, std::string_view logFields) {

@@ -8,6 +8,7 @@
 #include "platform/line_reader.h"
 #include "platform/number_text.h"
 #include "platform/text_reader.h"
+#include "terminal/inert_text.h"
 #include "terminal/output.h"
 
 namespace skarrow {
@@ -51,7 +52,7 @@ void TakeDoor32Handle(Door& door, uint16_t type, int handle) {
     // As with a drop file that can't be read, the exit touches no line.
     door.caller.comPort = 0;
     const std::string fullName = door.caller.dropPath + "DOOR32.SYS";
-    FailDropFile(door, Format("\aDoor32 door file \"%s\": handle %d %s\n", fullName.c_str(), handle,
+    FailDropFile(door, Format("\aDoor32 door file \"%s\": handle %d %s\n", InertText(fullName).c_str(), handle,
                               fault));
   }
   door.link.line = {LineKind::InheritedDescriptor, handle, {}};

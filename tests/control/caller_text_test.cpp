@@ -183,5 +183,26 @@ TEST(CallerText, AnUnknownDoorModeIsShownInert) {
   EXPECT_NE(fake.local.find("Invalid door mode \"X ]0;owned \".\n"), std::string::npos) << fake.local;
 }
 
+// The drop path comes from the command line too: the messages that name the
+// drop file show it inert.
+TEST(CallerText, ADropPathIsShownInert) {
+  struct PathCase {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const PathCase cases[] = {
+      {{"DOORSYS", "/P\x1b]0;x\a"}, "\aError reading Standard2 door file \" ]0;x \\DOOR.SYS\"\n"},
+      {{"OPUS", "/D", "/N1", "/P\x1b[2J"}, "Reading drop file \" [2J\\LASTUS01.DAT\" for node #1\n"},
+      {{"OPUS", "/N1", "/P\x1b[2J"}, "\aError reading Opus door file \" [2J\\LASTUS01.DAT\"\n"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakePlatform fake;
+    Door door{fake};
+    ASSERT_TRUE(RunToExit([&] { Startup(door, c.args); }).has_value());
+    EXPECT_NE(fake.local.find(c.line), std::string::npos) << fake.local;
+  }
+}
+
 }  // namespace
 }  // namespace skarrow

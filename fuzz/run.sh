@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets with libFuzzer: fuzz/run.sh <target|all> <runs> [jobs]
+#
+# Builds build-fuzz/ with clang (SKARROW_FUZZ=ON), then runs each target for
+# <runs> inputs in all, split over [jobs] processes (default 1). Each target
+# works in build-fuzz/work/<target>/: its corpus grows there from the seeds in
+# fuzz/corpus/<target>/ and the crash inputs in fuzz/regressions/<target>/,
+# and any new crash input lands in crashes/. The dictionary
+# fuzz/dict/<target>.dict is used when there is one. Prints one line per target
+# (runs, executions per second, coverage) and fails when a target crashed.
+# SKARROW_FUZZ_BUILD names another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if [ $# -lt 2 ]; then
+  echo "usage: fuzz/run.sh <target|all> <runs> [jobs]" >&2
+  exit 2
+fi
+what=$1
+runs=$2
+jobs=${3:-1}
+build=${SKARROW_FUZZ_BUILD:-$root/build-fuzz}
+
+bash .ci/install-deps fuzz
+compiler=$(command -v clang++-14 || command -v clang++)
+cmake -S . -B "$build" -DSKARROW_FUZZ=ON -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target fuzzers -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+if [ "$what" = all ]; then
+  targets=$(cd fuzz/targets && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||')
+else
+  [ -f "fuzz/targets/$what.cpp" ] || { echo "no fuzz target $what (fuzz/targets/$what.cpp)" >&2; exit 2; }
+  targets=$what
+fi
+
+failed=0
+printf '%-16s %12s %8s %7s %8s %s\n' target runs exec/s cov ft crashes
+for t in $targets; do
+  work=$build/work/$t
+  mkdir -p "$work/corpus" "$work/crashes"
+  rm -f "$work"/fuzz-*.log "$work/run.log"
+  args=(-runs=$((runs / jobs)) -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
+  [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
+  seeds=("$work/corpus" "$root/fuzz/corpus/$t")
+  [ -d "fuzz/regressions/$t" ] && seeds+=("$root/fuzz/regressions/$t")
+  before=$(ls "$work/crashes" | wc -l)
+  status=0
+  if [ "$jobs" -gt 1 ]; then
+    (cd "$work" && "$build/fuzz/fuzz_$t" "${args[@]}" -jobs="$jobs" -workers="$jobs" "${seeds[@]}" \
+      >"$work/run.log" 2>&1) || status=$?
+    logs=("$work"/fuzz-*.log)
+  else
+    (cd "$work" && "$build/fuzz/fuzz_$t" "${args[@]}" "${seeds[@]}" >"$work/run.log" 2>&1) || status=$?
+    logs=("$work/run.log")
+  fi
+  # Runs and speed add up over the processes; coverage is the best process's.
+  total=$(cat "${logs[@]}" | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
+  speed=$(cat "${logs[@]}" | sed -n 's/^stat::average_exec_per_sec: *//p' | awk '{s += $1} END {print s + 0}')
+  cov=$(cat "${logs[@]}" | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' | sort -n | tail -1)
+  crashes=$(( $(ls "$work/crashes" | wc -l) - before ))
+  printf '%-16s %12s %8s %7s %8s %s\n' "$t" "$total" "${speed:-?}" ${cov:-? ?} "$crashes"
+  if [ "$status" -ne 0 ] || [ "$crashes" -gt 0 ]; then
+    failed=1
+    echo "  $t failed (exit $status): see ${logs[*]}; inputs in $work/crashes/" >&2
+    grep -h -m3 -E 'ERROR|broken rule|SUMMARY' "${logs[@]}" >&2 || true
+  fi
+done
+exit $failed
