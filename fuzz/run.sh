@@ -8,9 +8,10 @@
 # and any new crash input lands in crashes/. The dictionary
 # fuzz/dict/<target>.dict is used when there is one. Prints one line per target
 # (runs, executions per second, coverage) and fails when a target crashed.
-# SKARROW_FUZZ_BUILD names another build folder.
+# SKARROW_FUZZ_BUILD names another build folder; SKARROW_ROOT the source tree
+# (for a copy of this script run from elsewhere).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${SKARROW_ROOT:-$(dirname "$0")/..}"
 root=$PWD
 
 if [ $# -lt 2 ]; then
@@ -23,8 +24,10 @@ jobs=${3:-1}
 build=${SKARROW_FUZZ_BUILD:-$root/build-fuzz}
 
 bash .ci/install-deps fuzz
-compiler=$(command -v clang++-14 || command -v clang++)
-cmake -S . -B "$build" -DSKARROW_FUZZ=ON -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure=(-DSKARROW_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The compiler is chosen once, when the folder is first configured.
+[ -f "$build/CMakeCache.txt" ] || configure+=(-DCMAKE_CXX_COMPILER="$(command -v clang++-14 || command -v clang++)")
+cmake -S . -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" --target fuzzers -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 if [ "$what" = all ]; then
@@ -40,7 +43,14 @@ for t in $targets; do
   work=$build/work/$t
   mkdir -p "$work/corpus" "$work/crashes"
   rm -f "$work"/fuzz-*.log "$work/run.log"
-  args=(-runs=$((runs / jobs)) -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
+  # Inputs no longer than a real file or a visit needs: longer ones only run
+  # longer. Maps and score files are a few KB; a caller's line is typed.
+  case $t in
+    caller_line | chat | session) max_len=1024 ;;
+    command_line) max_len=512 ;;
+    *) max_len=8192 ;;
+  esac
+  args=(-runs=$((runs / jobs)) -max_len=$max_len -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
   [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
   seeds=("$work/corpus" "$root/fuzz/corpus/$t")
   [ -d "fuzz/regressions/$t" ] && seeds+=("$root/fuzz/regressions/$t")

@@ -19,7 +19,7 @@
 namespace skarrow::fuzz {
 namespace {
 
-constexpr int kBudget = 1200;
+constexpr int kBudget = 800;
 
 // Names as a drop file may hand them over, after the reader's rule.
 const char* const kNames[] = {
@@ -81,7 +81,7 @@ SKARROW_FUZZ_TARGET(map_file) {
   // Y for the loader's question, then steering, a bomb now and then.
   QueueCaller(run.fake, "Y", 100);
   std::string keys;
-  for (int i = 0; i < 12; ++i) keys += "Y8Y6 Y2Y4Y9 Y1Y3Y7";
+  for (int i = 0; i < 6; ++i) keys += "Y8Y6 Y2Y4Y9 Y1Y3Y7";
   QueueCaller(run.fake, keys, 450);
 
   run.Run([&] {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "control/startup.h"
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
@@ -71,8 +70,12 @@ SKARROW_FUZZ_TARGET(score_file) {
   run.fake.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
   run.fake.AddFile(kScoreFile, old);
   Door& door = run.door;
+  door.caller.name = "Fuzz Caller";
+  door.caller.doorMode = kCmdLine;
+  door.caller.comPort = 1;
+  door.caller.lineFeeds = true;
+  run.fake.ChooseLine(door.link.line);
   run.Run([&] {
-    Startup(door, {"CMDLINE", "Fuzz Caller", "1", "2400", "30"});
     ShowHighScores(door, 0);
 
     // A game whose score lands somewhere in the list, as the input's length says.

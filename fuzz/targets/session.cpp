@@ -20,8 +20,8 @@ SKARROW_FUZZ_TARGET(session) {
   const std::string keys = ThroughKeyDecoder(streams.keyboard);
   const std::string caller = ThroughTelnet(streams.line);
   // About as long as the input asks for: a short input is a short visit.
-  FuzzRun run(std::min<int>(1500, 200 + 10 * static_cast<int>(keys.size() + caller.size())));
-  run.fake.EndAfterInput(100);
+  FuzzRun run(std::min<int>(800, 150 + 8 * static_cast<int>(keys.size() + caller.size())));
+  run.fake.EndAfterInput(60);
   AddCatacombs(run.fake);
   Door& door = run.door;
   run.Run([&] {

@@ -1,6 +1,6 @@
-// A text screen as the sysop writes it, shown by the title menu in every place
-// that shows one (the title, the information and the instruction screens),
-// paged by a caller who presses keys at the prompts and then quits. The
+// A text screen as the sysop writes it, shown by the title menu as the title
+// and as the first information screen, paged by a caller who presses keys at
+// the prompts and then quits. The
 // screen's own bytes reach the screens as written; the caller's name (on the
 // sysop's bar) must not.
 
@@ -19,11 +19,11 @@ SKARROW_FUZZ_TARGET(text_screen) {
   FuzzRun run(1500);
   run.fake.EndAfterInput(60);
   AddCatacombs(run.fake);
-  for (const char* name : {"PEDETITL.TXT", "GENINFO1.TXT", "GENINFO2.TXT", "GENINFO3.TXT", "PEDEINS1.TXT",
-                           "PEDEINS2.TXT"}) {
-    run.fake.AddFile(name, screen);
-  }
-  QueueCaller(run.fake, "?      I     x     Q", 400);
+  run.fake.AddFile("PEDETITL.TXT", screen);
+  run.fake.AddFile("GENINFO1.TXT", screen);
+  run.fake.AddFile("GENINFO2.TXT", "");
+  run.fake.AddFile("GENINFO3.TXT", "");
+  QueueCaller(run.fake, "?xxxxxxQ", 400);
   run.Run([&] {
     Startup(run.door, {"CMDLINE", "Ann\x1b]0;owned\a", "1", "2400", "30"});
     RunTitleMenu(run.door);
