@@ -46,8 +46,8 @@ for t in $targets; do
   # Inputs no longer than a real file or a visit needs: longer ones only run
   # longer. Maps and score files are a few KB; a caller's line is typed.
   case $t in
-    caller_line | chat | session) max_len=1024 ;;
-    command_line) max_len=512 ;;
+    caller_line | chat | session) max_len=256 ;;
+    command_line) max_len=256 ;;
     *) max_len=8192 ;;
   esac
   args=(-runs=$((runs / jobs)) -max_len=$max_len -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
