@@ -28,7 +28,9 @@ configure=(-DSKARROW_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # The compiler is chosen once, when the folder is first configured.
 [ -f "$build/CMakeCache.txt" ] || configure+=(-DCMAKE_CXX_COMPILER="$(command -v clang++-14 || command -v clang++)")
 cmake -S . -B "$build" "${configure[@]}" >/dev/null
-cmake --build "$build" --target fuzzers -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+# At most six compilers at once: other builds may share the machine.
+cores=$(nproc 2>/dev/null || echo 2)
+cmake --build "$build" --target fuzzers -j"$((cores < 6 ? cores : 6))" >/dev/null
 
 if [ "$what" = all ]; then
   targets=$(cd fuzz/targets && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||')
@@ -38,7 +40,7 @@ else
 fi
 
 failed=0
-printf '%-16s %12s %8s %7s %8s %s\n' target runs exec/s cov ft crashes
+printf '%-16s %12s %8s %8s %7s %8s %s\n' target runs seconds exec/s cov ft crashes
 for t in $targets; do
   work=$build/work/$t
   mkdir -p "$work/corpus" "$work/crashes"
@@ -55,6 +57,7 @@ for t in $targets; do
   seeds=("$work/corpus" "$root/fuzz/corpus/$t")
   [ -d "fuzz/regressions/$t" ] && seeds+=("$root/fuzz/regressions/$t")
   before=$(ls "$work/crashes" | wc -l)
+  started=$(date +%s.%N)
   status=0
   if [ "$jobs" -gt 1 ]; then
     (cd "$work" && "$build/fuzz/fuzz_$t" "${args[@]}" -jobs="$jobs" -workers="$jobs" "${seeds[@]}" \
@@ -64,12 +67,13 @@ for t in $targets; do
     (cd "$work" && "$build/fuzz/fuzz_$t" "${args[@]}" "${seeds[@]}" >"$work/run.log" 2>&1) || status=$?
     logs=("$work/run.log")
   fi
-  # Runs and speed add up over the processes; coverage is the best process's.
+  # Runs add up over the processes; coverage is the best process's.
+  seconds=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", b - a}')
   total=$(cat "${logs[@]}" | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
-  speed=$(cat "${logs[@]}" | sed -n 's/^stat::average_exec_per_sec: *//p' | awk '{s += $1} END {print s + 0}')
+  speed=$(awk -v n="$total" -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", n / (b - a)}')
   cov=$(cat "${logs[@]}" | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' | sort -n | tail -1)
   crashes=$(( $(ls "$work/crashes" | wc -l) - before ))
-  printf '%-16s %12s %8s %7s %8s %s\n' "$t" "$total" "${speed:-?}" ${cov:-? ?} "$crashes"
+  printf '%-16s %12s %8s %8s %7s %8s %s\n' "$t" "$total" "$seconds" "$speed" ${cov:-? ?} "$crashes"
   if [ "$status" -ne 0 ] || [ "$crashes" -gt 0 ]; then
     failed=1
     echo "  $t failed (exit $status): see ${logs[*]}; inputs in $work/crashes/" >&2
