@@ -67,11 +67,16 @@ FuzzRun::FuzzRun(int budget) : fake(budget) {
 bool FuzzRun::Run(const std::function<void()>& body) {
   const int64_t startMs = fake.nowMs;
   const std::optional<ProgramExit> exit = RunToExit(body);
-  // SKARROW_FUZZ_TRACE=1 tells how each run went, for tuning a target's budget.
-  if (const char* trace = std::getenv("SKARROW_FUZZ_TRACE"); trace != nullptr && *trace == '1') {
+  // SKARROW_FUZZ_TRACE=1 tells how each run went, for tuning a target's budget;
+  // =2 also writes what each screen received to fuzz-local.out and fuzz-remote.out.
+  if (const char* trace = std::getenv("SKARROW_FUZZ_TRACE"); trace != nullptr && *trace != '0') {
     std::fprintf(stderr, "run: %s after %d steps, %lld ms of fake time%s; %zu bytes local, %zu remote\n",
                  exit ? "exit" : "return", fake.Steps(), static_cast<long long>(fake.nowMs - startMs),
                  fake.HungUp() ? ", hung up" : "", fake.local.size(), fake.remote.size());
+    if (*trace == '2') {
+      std::ofstream("fuzz-local.out", std::ios::binary) << fake.local;
+      std::ofstream("fuzz-remote.out", std::ios::binary) << fake.remote;
+    }
   }
   if (!exit) return false;
   if (exit->code == kAbandonedRun) throw *exit;

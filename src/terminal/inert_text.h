@@ -22,7 +22,9 @@ namespace skarrow {
 //   terminal, and the others move the cursor or ring;
 // - 0xC2 followed by 0x80-0x9F: a terminal that reads the stream as UTF-8
 //   takes the pair as a C1 control (C2 9B is CSI). The 0xC2 goes; the letter
-//   after it stays and on its own is no UTF-8 at all.
+//   after it stays and on its own is no UTF-8 at all. So does a 0xC2 at the
+//   end of the text, which would pair with whatever the screen shows next (a
+//   box message that goes on right after @N).
 // Bytes 128-159 on a local console that is not UTF-8 are C1 controls whoever
 // wrote them; LocalText deals with them there.
 std::string InertText(std::string_view text);

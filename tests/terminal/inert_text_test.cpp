@@ -24,7 +24,8 @@ TEST(InertText, BlanksWhatWouldActAndKeepsCp437Letters) {
       {"UTF-8 C1: the whole range", "\xc2\x80\xc2\x9f", " \x80 \x9f"},
       {"UTF-8 printable U+00A0-U+00BF stays", "\xc2\xa0\xc2\xa2\xc2\xbf", "\xc2\xa0\xc2\xa2\xc2\xbf"},
       {"0xC2 before another 0xC2", "\xc2\xc2\x9b", "\xc2 \x9b"},
-      {"0xC2 at the end", "Ann\xc2", "Ann\xc2"},
+      // It would pair with the next byte shown, a map's CP437 0x9B after @N.
+      {"0xC2 at the end", "Ann\xc2", "Ann "},
       {"CP437 letters in a real name", "M\x81ller \x8e\x99 \x87\xa4", "M\x81ller \x8e\x99 \x87\xa4"},
       {"UTF-8 letters in a name", "M\xc3\xbcller", "M\xc3\xbcller"},
       {"255 and box drawing", "\xff\xc9\xcd\xbb", "\xff\xc9\xcd\xbb"},
