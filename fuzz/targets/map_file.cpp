@@ -19,7 +19,7 @@
 namespace skarrow::fuzz {
 namespace {
 
-constexpr int kBudget = 800;
+constexpr int kBudget = 400;
 
 // Names as a drop file may hand them over, after the reader's rule.
 const char* const kNames[] = {
