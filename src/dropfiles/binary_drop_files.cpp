@@ -122,7 +122,8 @@ CallerCheck ReadPcboardSys(Door& door) {
   if (block.Has(kPcboardMinutes, 2)) caller.minutesLeft = static_cast<int16_t>(block.Word(kPcboardMinutes));
   std::string name = CallerName(UpToZero(block.Text(kPcboardName, kPcboardNameWidth)));
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  caller.name = name;
+  // The blanks cut off may leave a 0xC2 at the end, which InertText blanks.
+  caller.name = InertText(name);
   caller.lineFeeds = true;
   const bool ansi = block.Has(kPcboardGraphics, 1) && AsciiUpper(block.Byte(kPcboardGraphics)) == 'Y';
   return ansi ? CallerCheck::None : CallerCheck::AnsiQuestion;

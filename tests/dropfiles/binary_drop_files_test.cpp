@@ -206,6 +206,9 @@ TEST(PcboardReader, FieldsAndTheirRules) {
        {Repeat('W', 25), 1, 2400, 45, CallerCheck::None}},
       {"control characters in the name become blanks", Pcboard('Y', "2400", "JO\x1b[2J\a", 45, '1'),
        {"JO [2J", 1, 2400, 45, CallerCheck::None}},
+      // A 0xC2 at the end would pair with whatever a screen shows after the name.
+      {"a 0xC2 before the blank fill", Pcboard('Y', "2400", "JO\xc2\xc2", 45, '1'),
+       {"JO\xc2 ", 1, 2400, 45, CallerCheck::None}},
       {"minutes are 16-bit signed", Pcboard('Y', "2400", "JO", -1, '1'), {"JO", 1, 2400, -1, CallerCheck::None}},
       {"graphics y", Pcboard('y', "2400", "JO", 45, '1'), {"JO", 1, 2400, 45, CallerCheck::None}},
       {"graphics N asks", Pcboard('N', "2400", "JO", 45, '1'), {"JO", 1, 2400, 45, CallerCheck::AnsiQuestion}},
