@@ -210,6 +210,9 @@ void ShowCallerEverywhere(Door& door) {
 }
 
 void RunStartup(FuzzRun& run, const std::vector<std::string>& args) {
+  // A short score list: the update still writes all 99 entries, but reading a
+  // fresh list of 100 would cost most of the run.
+  if (!run.fake.File(kScoreFile)) run.fake.AddFile(kScoreFile, "0\r\nno one whatsoever\r\n");
   QueueCaller(run.fake, kStartupAnswers, kTypingMs);
   QueueKeys(run.fake, " ", 5000);
   run.Run([&] {
