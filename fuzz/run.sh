@@ -39,6 +39,10 @@ else
   targets=$what
 fi
 
+# Short allocation stacks and a smaller quarantine make the many small runs
+# up to a third faster; a crash input replayed by hand gets the full reports.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=2:quarantine_size_mb=16}
+
 failed=0
 printf '%-16s %12s %8s %8s %7s %8s %s\n' target runs seconds exec/s cov ft crashes
 for t in $targets; do
