@@ -10,15 +10,16 @@ void FuzzPlatform::HangUp() {
   hangup = true;
   carrier = false;
   hungUpAtMs_ = nowMs;
+  hungUpAtStep_ = steps_;
 }
 
 void FuzzPlatform::Step() {
   ++steps_;
   if (keys.empty() && remoteInput.empty()) ++stepsWithoutInput_;
   if (steps_ >= budget_ || stepsWithoutInput_ >= afterInput_) HangUp();
-  if (steps_ >= budget_ + kGraceSteps) {
+  if (HungUp() && steps_ - hungUpAtStep_ >= kGraceSteps) {
     FuzzFailure("the program is still running " + std::to_string(kGraceSteps) +
-                " waits after the caller hung up");
+                " steps after the caller hung up");
   }
 }
 

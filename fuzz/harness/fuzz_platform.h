@@ -50,6 +50,7 @@ class FuzzPlatform : public FakePlatform {
   int steps_ = 0;
   int stepsWithoutInput_ = 0;
   int64_t hungUpAtMs_ = -1;
+  int hungUpAtStep_ = 0;
 };
 
 }  // namespace skarrow::fuzz
