@@ -52,7 +52,8 @@ for t in $targets; do
   # Inputs no longer than a real file or a visit needs: longer ones only run
   # longer. Maps and score files are a few KB; a caller's line is typed.
   case $t in
-    caller_line | chat | session) max_len=256 ;;
+    caller_line | chat) max_len=256 ;;
+    session) max_len=128 ;;
     command_line) max_len=256 ;;
     *) max_len=8192 ;;
   esac

@@ -2,7 +2,8 @@
 // information screens, games, the score list. The first input byte is the
 // length of the sysop's keyboard bytes (through the key decoder), the rest is
 // the caller's line (through the telnet decoder); the caller types steadily,
-// the sysop now and then. The run ends a while after the last key.
+// the sysop now and then. The run ends a while after the last key; its budget
+// (300 waits, about a hundred keys) keeps a run near a millisecond.
 
 #include <algorithm>
 #include <string>
@@ -20,8 +21,8 @@ SKARROW_FUZZ_TARGET(session) {
   const std::string keys = ThroughKeyDecoder(streams.keyboard);
   const std::string caller = ThroughTelnet(streams.line);
   // About as long as the input asks for: a short input is a short visit.
-  FuzzRun run(std::min<int>(800, 150 + 8 * static_cast<int>(keys.size() + caller.size())));
-  run.fake.EndAfterInput(60);
+  FuzzRun run(std::min<int>(300, 100 + 4 * static_cast<int>(keys.size() + caller.size())));
+  run.fake.EndAfterInput(40);
   AddCatacombs(run.fake);
   Door& door = run.door;
   run.Run([&] {
