@@ -223,11 +223,15 @@ void RunStartup(FuzzRun& run, const std::vector<std::string>& args) {
   CheckScreens(run.fake.local, run.fake.remote);
 }
 
+void AddDropFile(FakePlatform& fake, const uint8_t* data, std::size_t size, const std::string& name) {
+  fake.AddFile("PEDEPARM.TXT", kParameters);
+  fake.AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
+}
+
 void RunDropFile(const uint8_t* data, std::size_t size, const std::string& name,
                  const std::vector<std::string>& args) {
   FuzzRun run(400);
-  run.fake.AddFile("PEDEPARM.TXT", kParameters);
-  run.fake.AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
+  AddDropFile(run.fake, data, size, name);
   RunStartup(run, args);
 }
 

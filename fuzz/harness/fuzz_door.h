@@ -77,8 +77,9 @@ void ShowCallerEverywhere(Door& door);
 // the OPUS diagnostics; then CheckCaller, ShowCallerEverywhere, and every
 // screen checked.
 void RunStartup(FuzzRun& run, const std::vector<std::string>& args);
-// A drop-file reader's run: `data` as the file `name` beside a clean
-// parameters file, then RunStartup.
+// `data` as the drop file `name` beside a clean parameters file.
+void AddDropFile(FakePlatform& fake, const uint8_t* data, std::size_t size, const std::string& name);
+// A drop-file reader's run: AddDropFile, then RunStartup.
 void RunDropFile(const uint8_t* data, std::size_t size, const std::string& name,
                  const std::vector<std::string>& args);
 // A sound drop file for every door mode (node 1 where the name has a node)
