@@ -103,14 +103,7 @@ int Watch(skarrow::NodeFolder& folder, long wanted, MonitorRequest request) {
     return skarrow::WatchNode(fd, std::move(rest), name, answer.answer == "KEYS");
   }
   ::close(fd);
-  const bool utf8 = skarrow::LocaleIsUtf8();
-  if (answer.answer == "HELD") {
-    return Fail("the keyboard of " + name + " is held by skarrow-monitor pid " +
-                skarrow::Shown(answer.Field("pid"), utf8, 12) + " (" + skarrow::Shown(answer.Field("user"), utf8, 32) +
-                "): --view watches beside it, --take takes the keyboard over");
-  }
-  if (answer.answer == "REFUSED") return Fail(name + " refused: " + skarrow::Shown(answer.Field("why"), utf8, 200));
-  return Fail(name + " gave an answer this monitor does not know: " + skarrow::Shown(answer.answer, utf8, 40));
+  return Fail(skarrow::WatchRefusal(name, answer, skarrow::LocaleIsUtf8()));
 }
 
 }  // namespace

@@ -62,6 +62,15 @@ std::string Shown(std::string_view bytes, bool utf8, std::size_t width) {
   return LocalText(plain, LocalTextMode{utf8, false, !utf8});
 }
 
+std::string WatchRefusal(const std::string& name, const NodeAnswer& answer, bool utf8) {
+  if (answer.answer == "HELD") {
+    return "the keyboard of " + name + " is held by skarrow-monitor pid " + Shown(answer.Field("pid"), utf8, 12) +
+           " (" + Shown(answer.Field("user"), utf8, 32) + "): --view watches beside it, --take takes the keyboard over";
+  }
+  if (answer.answer == "REFUSED") return name + " refused: " + Shown(answer.Field("why"), utf8, 200);
+  return name + " gave an answer this monitor does not know: " + Shown(answer.answer, utf8, 40);
+}
+
 std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8) {
   std::string out = "NODE     PID " + Column("MODE", 4, kModeWidth) + Column("LINE", 4, kLineWidth) +
                     Column("CALLER", 6, kCallerWidth) + Column("DOING", 5, kDoingWidth) + "LEFT IDLE\n";

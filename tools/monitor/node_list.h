@@ -16,6 +16,9 @@ std::string Doing(const NodeAnswer& status);
 // terminal (as the local console shows them), controls as '?', cut to
 // `width` characters.
 std::string Shown(std::string_view bytes, bool utf8, std::size_t width);
+// Why a node is not watched, when it answers a watch with anything but
+// KEYS or VIEW: `name` says which node it is.
+std::string WatchRefusal(const std::string& name, const NodeAnswer& answer, bool utf8);
 // The node list: a heading and one line per node.
 std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8);
 

@@ -110,6 +110,40 @@ std::string Utf8ToCp437::Convert(std::string_view utf8) {
   return LocalText(bytes, LocalTextMode{false, false, true});
 }
 
+NodeView::NodeView(bool utf8, int rows, std::string notice)
+    : utf8_(utf8), rows_(rows), notice_(std::move(notice)) {}
+
+std::string NodeView::Take(std::string_view bytes) {
+  std::string out;
+  if (ended_) return out;
+  inbox_.append(bytes);
+  std::size_t at = 0;
+  for (std::size_t length = FrameLength(std::string_view(inbox_).substr(at));
+       length > 0 && at + length <= inbox_.size() && !ended_;
+       length = FrameLength(std::string_view(inbox_).substr(at))) {
+    const std::string_view payload = std::string_view(inbox_).substr(at + kFrameHeader, length - kFrameHeader);
+    if (inbox_[at] == kFrameData) {
+      out += utf8_ ? std::string(payload) : toCp437_.Convert(payload);
+      // The node's clear wipes the notice too: it is written again.
+      if (rows_ > kNodeRows && payload.find("\x1b[2J") != std::string_view::npos) {
+        out += "\x1b" "7\x1b[" + std::to_string(rows_) + ";1H\x1b[0m\x1b[2K" + notice_ + "\x1b" "8";
+      }
+    } else if (inbox_[at] == kFrameNotice) {
+      lastWord_ = std::string(payload);
+      ended_ = true;
+    }
+    at += length;
+  }
+  inbox_.erase(0, at);
+  return out;
+}
+
+std::string WatchEndLine(const std::string& lastWord, bool detached, const std::string& name, bool utf8) {
+  if (!lastWord.empty()) return "skarrow-monitor: " + Shown(lastWord, utf8, 200) + "\n";
+  if (detached) return "skarrow-monitor: detached from " + name + ".\n";
+  return "skarrow-monitor: " + name + " has closed the connection.\n";
+}
+
 int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) {
   const bool utf8 = LocaleIsUtf8();
   winsize size{};
@@ -137,26 +171,15 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
     if (roomBelow) WriteOut("\x1b[1;25r");
     const bool stdinTerminal = ::isatty(0) == 1;
     bool stdinOpen = true;
-    Utf8ToCp437 toCp437;
-    std::string inbox = std::move(rest);
+    NodeView view(utf8, rows, notice);
+    // The answer may have come with frames.
     std::string pending;  // keys for the node
     bool ended = false;
+    std::string incoming = std::move(rest);
     while (!ended && !detached && !g_stop) {
-      // Whole frames first: the answer may have come with some.
-      for (std::size_t length = FrameLength(inbox); length > 0 && length <= inbox.size(); length = FrameLength(inbox)) {
-        const std::string_view payload = std::string_view(inbox).substr(kFrameHeader, length - kFrameHeader);
-        if (inbox[0] == kFrameData) {
-          if (!WriteOut(utf8 ? std::string(payload) : toCp437.Convert(payload))) detached = true;
-          // The node's clear wipes the notice too: it is written again.
-          if (roomBelow && payload.find("\x1b[2J") != std::string_view::npos) {
-            WriteOut("\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0m\x1b[2K" + notice + "\x1b" "8");
-          }
-        } else if (inbox[0] == kFrameNotice) {
-          lastWord = std::string(payload);
-          ended = true;
-        }
-        inbox.erase(0, length);
-      }
+      if (!WriteOut(view.Take(incoming))) detached = true;
+      incoming.clear();
+      ended = ended || view.Ended();
       if (ended || detached) break;
       pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
                        {stdinOpen ? 0 : -1, POLLIN, 0}};
@@ -165,7 +188,7 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
         char buffer[16384];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) ended = true;
-        if (n > 0) inbox.append(buffer, static_cast<std::size_t>(n));
+        if (n > 0) incoming.assign(buffer, static_cast<std::size_t>(n));
       }
       if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buffer[4096];
@@ -190,18 +213,13 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
       }
     }
     if (g_stop) detached = true;
+    lastWord = view.LastWord();
     // The terminal as the shell had it: plain pen, whole screen, cursor on.
     WriteOut(std::string("\x1b[0m") + (roomBelow ? "\x1b[r" : "") + "\x1b[?25h\x1b[" + std::to_string(rows) +
              ";1H\r\n");
   }
   ::close(fd);
-  if (!lastWord.empty()) {
-    std::printf("skarrow-monitor: %s\n", Shown(lastWord, utf8, 200).c_str());
-  } else if (detached) {
-    std::printf("skarrow-monitor: detached from %s.\n", name.c_str());
-  } else {
-    std::printf("skarrow-monitor: %s has closed the connection.\n", name.c_str());
-  }
+  std::fputs(WatchEndLine(lastWord, detached, name, utf8).c_str(), stdout);
   return 0;
 }
 
