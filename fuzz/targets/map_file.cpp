@@ -4,10 +4,12 @@
 // its doors lead into it again and the entry walk runs too. The map's own
 // bytes reach the screens as written; the caller's name must not.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "control/game.h"
+#include "core/map_report.h"
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
@@ -54,7 +56,48 @@ void CheckLoadedRoom(const Door& door) {
     if (trigger->message.size() > kMessageLimit) FuzzFailure("a trigger message past its limit");
     if (trigger->msgColumn >= kColumns || trigger->msgRow >= kRows) FuzzFailure("a message outside the screen");
   }
+  if (door.mapReports.line != 0) FuzzFailure("a line left in the reports after the load");
 }
+
+// The loader's findings as a map checker gets them: each at a line the file
+// has, the layout's rows in order from 1, and the rows it lacks after them.
+class ReportCheck : public MapReportSink {
+ public:
+
+  explicit ReportCheck(std::size_t lines) : lines_(static_cast<int>(lines)) {}
+
+  void Take(const MapReport& report) override {
+    // A room's findings end with its last layout row or the rows it lacks;
+    // whatever comes next is the next room's.
+    if (missing_ || rows_ == kLayoutRows) Reset();
+    if (report.line < 0 || report.line > lines_) FuzzFailure("a finding at a line the map does not have");
+    switch (report.finding) {
+      case MapFinding::LayoutRow:
+        if (report.number != ++rows_) FuzzFailure("a layout row out of order");
+        break;
+      case MapFinding::MissingRows:
+        if (report.number != rows_ + 1) FuzzFailure("missing rows that are there");
+        missing_ = true;
+        break;
+      case MapFinding::ProceedQuestion:
+        if (report.line != 0 || rows_ > 0) FuzzFailure("the question at a line or after the layout");
+        break;
+      default:
+        if (rows_ > 0) FuzzFailure("an item line's finding in the layout");
+        break;
+    }
+  }
+  // A new room starts over.
+  void Reset() {
+    rows_ = 0;
+    missing_ = false;
+  }
+
+ private:
+  int lines_;
+  int rows_ = 0;
+  bool missing_ = false;
+};
 
 }  // namespace
 }  // namespace skarrow::fuzz
@@ -73,6 +116,9 @@ SKARROW_FUZZ_TARGET(map_file) {
   }
   for (int room = 1; room <= 4; ++room) run.fake.AddFile(Format("MAP%d.TXT", room), map);
   Door& door = run.door;
+  // A line of the file is ended by LF or CR; the checker gets every finding.
+  ReportCheck reports(1 + std::count(map.begin(), map.end(), '\n') + std::count(map.begin(), map.end(), '\r'));
+  door.mapReports.sink = &reports;
   door.caller.name = InertText(kNames[size % std::size(kNames)]).substr(0, kNameLimit);
   door.caller.doorMode = kDoorSys;
   door.caller.comPort = 1;
@@ -93,6 +139,8 @@ SKARROW_FUZZ_TARGET(map_file) {
     door.player.direction = static_cast<uint8_t>(size % 10);
     door.player.Head() = {static_cast<int16_t>(size % 80), static_cast<int16_t>(size / 80 % 25)};
     if (LoadMap(door)) CheckLoadedRoom(door);
+    if (door.mapReports.line != 0) FuzzFailure("a line left in the reports after the load");
+    reports.Reset();
     PlayGame(door);
   });
   CheckScreens(run.fake.local, run.fake.remote, sysops);
