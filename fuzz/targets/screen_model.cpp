@@ -1,0 +1,42 @@
+// What a node's monitor socket makes of the local screen: the console's
+// stream (here any bytes, as a sysop's map or text screen may hold them,
+// through the console's UTF-8 translation) fed to the model of the screen,
+// whole and in pieces that split characters and sequences anywhere. The
+// pieces leave the screen the whole leaves, and the repaint a monitor is sent
+// when it attaches makes a fresh terminal show that screen: a model fed the
+// repaint repaints the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "harness/fuzz_target.h"
+#include "platform/local_text.h"
+#include "platform/screen_model.h"
+
+SKARROW_FUZZ_TARGET(screen_model) {
+  using namespace skarrow;
+  using namespace skarrow::fuzz;
+  const std::string stream = LocalText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                       LocalTextMode{true, true, false});
+  ScreenModel whole;
+  whole.Feed(stream);
+  const std::string repaint = whole.Repaint();
+
+  ScreenModel pieces;
+  std::size_t piece = 1;
+  std::size_t before = 1;
+  for (std::size_t at = 0; at < stream.size();) {
+    pieces.Feed(std::string_view(stream).substr(at, piece));
+    at += piece;
+    const std::size_t next = piece + before;
+    before = piece;
+    piece = next > 1024 ? 1 : next;
+  }
+  if (pieces.Repaint() != repaint) FuzzFailure("the stream in pieces leaves another screen than the whole");
+
+  ScreenModel monitor;
+  monitor.Feed(repaint);
+  if (monitor.Repaint() != repaint) FuzzFailure("the repaint does not show the screen it was made from");
+}
