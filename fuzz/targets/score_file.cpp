@@ -11,26 +11,17 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
+#include "platform/string_input.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"
 
 namespace skarrow::fuzz {
 namespace {
 
-class BytesFile : public InputFile {
- public:
-  explicit BytesFile(const std::string& bytes) : bytes_(bytes) {}
-  int Get() override { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : -1; }
-
- private:
-  const std::string& bytes_;
-  std::size_t at_ = 0;
-};
-
 // The first `count` entries as the program reads them; a list that ends
 // early goes on with the entries of a fresh list.
 std::vector<ScoreEntry> Entries(const std::string& bytes, int count) {
-  BytesFile file(bytes);
+  StringInput file(bytes);
   TextReader reader(file);
   std::vector<ScoreEntry> entries;
   for (int i = 0; i < count; ++i) {
