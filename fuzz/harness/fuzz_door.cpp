@@ -10,6 +10,7 @@
 #include "control/startup.h"
 #include "core/caller_info.h"
 #include "harness/fuzz_target.h"
+#include "harness/pieces.h"
 #include "harness/screen_check.h"
 #include "platform/key_decoder.h"
 #include "platform/telnet.h"
@@ -122,16 +123,10 @@ std::string ThroughTelnet(std::string_view bytes) {
   TelnetDecoder decoder;
   std::string data;
   std::string reply;
-  std::size_t piece = 1;
-  std::size_t before = 1;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t n = std::min(piece, bytes.size() - at);
-    decoder.Feed(bytes.substr(at, n), data, reply);
-    at += n;
-    const std::size_t next = piece + before;
-    before = piece;
-    piece = next > 64 ? 1 : next;
-  }
+  InPieces(bytes, 64, [&](std::string_view piece) {
+    decoder.Feed(piece, data, reply);
+    return true;
+  });
   if (data != whole || reply != wholeReply) FuzzFailure("the telnet decoder reads pieces unlike the whole");
   CheckReplies(reply);
 
@@ -162,6 +157,11 @@ std::string ThroughKeyDecoder(std::string_view bytes) {
     if (keys[i] == 0 && ++i >= keys.size()) FuzzFailure("an extended key without its scan code");
   }
   return std::string(keys.begin(), keys.end());
+}
+
+Typed TypedStreams(const uint8_t* data, std::size_t size) {
+  const Streams streams = SplitStreams(data, size);
+  return {ThroughKeyDecoder(streams.keyboard), ThroughTelnet(streams.line)};
 }
 
 std::string TypedKeys(std::string_view codes) {

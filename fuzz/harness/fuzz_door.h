@@ -55,6 +55,14 @@ std::string ThroughTelnet(std::string_view bytes);
 // key codes in the PC convention (0 and a scan code for extended keys).
 std::string ThroughKeyDecoder(std::string_view bytes);
 
+// Both streams of an input as the program gets them: the sysop's through
+// the key decoder, the caller's through the telnet decoder.
+struct Typed {
+  std::string keys;
+  std::string caller;
+};
+Typed TypedStreams(const uint8_t* data, std::size_t size);
+
 // The sysop's key codes that reach a screen as typed (in the chat): without
 // the ESC that ends the chat and without the extended keys.
 std::string TypedKeys(std::string_view codes);

@@ -21,9 +21,9 @@
 SKARROW_FUZZ_TARGET(chat) {
   using namespace skarrow;
   using namespace skarrow::fuzz;
-  const Streams streams = SplitStreams(data, size);
-  const std::string keys = ThroughKeyDecoder(streams.keyboard);
-  const std::string caller = ThroughTelnet(streams.line);
+  const Typed typed = TypedStreams(data, size);
+  const std::string& keys = typed.keys;
+  const std::string& caller = typed.caller;
   FuzzRun run(400 + 20 * static_cast<int>(keys.size() + caller.size()));
   run.fake.EndAfterInput(200);
   run.fake.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");

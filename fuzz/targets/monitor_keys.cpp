@@ -24,6 +24,7 @@
 
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
+#include "harness/pieces.h"
 #include "platform/key_decoder.h"
 #include "platform/monitor_protocol.h"
 #include "platform/posix/node_monitor.h"
@@ -120,18 +121,12 @@ class Node {
 
   // A monitor's bytes in pieces, each followed by the node's waits.
   void Send(Monitor& m, std::vector<Monitor*> monitors) {
-    std::size_t piece = 1;
-    std::size_t before = 1;
-    for (std::size_t at = 0; at < m.bytes.size() && !m.closed;) {
-      const std::string_view part = m.bytes.substr(at, piece);
+    InPieces(m.bytes, 512, [&](std::string_view piece) {
       // A node that has closed takes nothing more.
-      if (::send(m.fd, part.data(), part.size(), MSG_NOSIGNAL) <= 0) break;
-      at += part.size();
+      if (m.closed || ::send(m.fd, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0) return false;
       Serve(monitors);
-      const std::size_t next = piece + before;
-      before = piece;
-      piece = next > 512 ? 1 : next;
-    }
+      return true;
+    });
     Serve(monitors);
   }
 

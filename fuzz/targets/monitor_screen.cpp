@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/fuzz_target.h"
+#include "harness/pieces.h"
 #include "node_folder.h"
 #include "node_list.h"
 #include "platform/monitor_protocol.h"
@@ -114,15 +115,10 @@ void ShowFrames(std::string_view frames) {
       // As a socket may hand them over: 1, 2, 3, 5, 8, 13 ... bytes.
       NodeView pieces(utf8, rows, notice);
       std::string shown;
-      std::size_t piece = 1;
-      std::size_t before = 1;
-      for (std::size_t at = 0; at < frames.size() && !pieces.Ended();) {
-        shown += pieces.Take(frames.substr(at, piece));
-        at += piece;
-        const std::size_t next = piece + before;
-        before = piece;
-        piece = next > 4096 ? 1 : next;
-      }
+      InPieces(frames, 4096, [&](std::string_view piece) {
+        shown += pieces.Take(piece);
+        return !pieces.Ended();
+      });
       if ((utf8 || wellFormed) && shown != all) FuzzFailure("the node's frames in pieces show unlike the whole");
       if (pieces.Ended() != whole.Ended() || pieces.LastWord() != whole.LastWord()) {
         FuzzFailure("the node's last word in pieces unlike the whole");

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "harness/fuzz_target.h"
+#include "harness/pieces.h"
 #include "platform/local_text.h"
 #include "platform/screen_model.h"
 
@@ -25,15 +26,10 @@ SKARROW_FUZZ_TARGET(screen_model) {
   const std::string repaint = whole.Repaint();
 
   ScreenModel pieces;
-  std::size_t piece = 1;
-  std::size_t before = 1;
-  for (std::size_t at = 0; at < stream.size();) {
-    pieces.Feed(std::string_view(stream).substr(at, piece));
-    at += piece;
-    const std::size_t next = piece + before;
-    before = piece;
-    piece = next > 1024 ? 1 : next;
-  }
+  InPieces(stream, 1024, [&](std::string_view piece) {
+    pieces.Feed(piece);
+    return true;
+  });
   if (pieces.Repaint() != repaint) FuzzFailure("the stream in pieces leaves another screen than the whole");
 
   ScreenModel monitor;

@@ -17,9 +17,9 @@
 SKARROW_FUZZ_TARGET(session) {
   using namespace skarrow;
   using namespace skarrow::fuzz;
-  const Streams streams = SplitStreams(data, size);
-  const std::string keys = ThroughKeyDecoder(streams.keyboard);
-  const std::string caller = ThroughTelnet(streams.line);
+  const Typed typed = TypedStreams(data, size);
+  const std::string& keys = typed.keys;
+  const std::string& caller = typed.caller;
   // About as long as the input asks for: a short input is a short visit.
   FuzzRun run(std::min<int>(300, 100 + 4 * static_cast<int>(keys.size() + caller.size())));
   run.fake.EndAfterInput(40);
