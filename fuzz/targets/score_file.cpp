@@ -32,7 +32,10 @@ std::vector<ScoreEntry> Entries(const std::string& bytes, int count) {
   return entries;
 }
 
-void CheckForm(const std::string& bytes) {
+// The file's form: CR LF lines, two per entry, 99 entries, or 100 right
+// after a game took position 99 (the entry it pushed out stays behind it
+// until the next update, which keeps only the first 99).
+void CheckForm(const std::string& bytes, int position) {
   std::size_t lines = 0;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -47,7 +50,8 @@ void CheckForm(const std::string& bytes) {
     ++lines;
     start = end + 2;
   }
-  if (lines != 2 * kScoresKept) FuzzFailure("a score file of " + std::to_string(lines) + " lines");
+  const std::size_t entries = position == kScoresKept ? kScoresKept + 1 : kScoresKept;
+  if (lines != 2 * entries) FuzzFailure("a score file of " + std::to_string(lines) + " lines");
 }
 
 }  // namespace
@@ -74,7 +78,7 @@ SKARROW_FUZZ_TARGET(score_file) {
     door.game.room = static_cast<int16_t>(size % 15);
     const int position = UpdateScores(door);
     const std::string updated = run.fake.File(kScoreFile).value_or("");
-    CheckForm(updated);
+    CheckForm(updated, position);
     const std::vector<ScoreEntry> before = Entries(old, kScoresKept);
     const std::vector<ScoreEntry> after = Entries(updated, kScoresKept);
     std::size_t b = 0;
@@ -99,10 +103,13 @@ SKARROW_FUZZ_TARGET(score_file) {
     }
     ShowHighScores(door, position);
 
-    // A game that enters nothing leaves the file as it is.
+    // A game that enters nothing leaves the file as it is, but for an
+    // entry past the 99th.
     door.game.score = 0;
     if (UpdateScores(door) != 0) FuzzFailure("a game of 0 points entered");
-    if (run.fake.File(kScoreFile).value_or("") != updated) FuzzFailure("a rewrite changed the list");
+    const std::string rewritten = run.fake.File(kScoreFile).value_or("");
+    CheckForm(rewritten, 0);
+    if (updated.compare(0, rewritten.size(), rewritten) != 0) FuzzFailure("a rewrite changed the list");
   });
   CheckScreens(run.fake.local, run.fake.remote);
 }
