@@ -11,6 +11,7 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
+#include "platform/key_codes.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/popup.h"
@@ -39,8 +40,12 @@ SKARROW_FUZZ_TARGET(caller_line) {
           AskYesNo(door);
           break;
         case 2: {
+          // The caller's byte as it came, or 0 for a cursor key's sequence.
           const uint8_t expected = run.fake.remoteInput.front().byte;
-          if (ReadKey(door) != expected) FuzzFailure("the read-key routine changed the caller's byte");
+          const uint8_t got = ReadKey(door);
+          if (got != expected && !(expected == kEscape && got == kExtendedKey)) {
+            FuzzFailure("the read-key routine changed the caller's byte");
+          }
           break;
         }
         default:

@@ -139,16 +139,68 @@ ScreenModel::ScreenModel() {
 ScreenModel::~ScreenModel() { vterm_free(vt_); }
 
 void ScreenModel::Feed(std::string_view bytes) {
+  const std::string filtered = WithoutRepeat(bytes);
   // The emulator takes a character split between two writes as two bad
   // ones, so the start of one at the end waits for its rest.
   if (!carry_.empty()) {
     std::string joined = carry_;
-    joined.append(bytes);
+    joined.append(filtered);
     carry_.clear();
     FeedWhole(joined);
   } else {
-    FeedWhole(bytes);
+    FeedWhole(filtered);
   }
+}
+
+std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
+  // libvterm 0.1.4 loops for ever on a REP (CSI Pn b) with no character
+  // before it to repeat, so the model leaves every REP out: the program never
+  // writes one, and a sysop's ANSI screen seldom does (the console's own
+  // terminal still repeats). A CSI is held until its final byte; C0 controls
+  // inside it act at once, as the emulator would have them act.
+  constexpr std::size_t kLongestSequence = 64;
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (sequence_.empty()) {
+      if (c == '\x1b') {
+        sequence_.push_back(c);
+      } else {
+        out.push_back(c);
+      }
+      continue;
+    }
+    if (c == '\x1b') {
+      // A new sequence: an ESC alone goes out, a CSI cut short is dropped.
+      if (sequence_.size() == 1) out.push_back(c);
+      sequence_.assign(1, c);
+      continue;
+    }
+    if (sequence_.size() == 1) {
+      if (c == '[') {
+        sequence_.push_back(c);
+      } else {
+        out.append(sequence_).push_back(c);
+        sequence_.clear();
+      }
+      continue;
+    }
+    if (b < 0x20) {
+      out.push_back(c);
+      if (c == '\x18' || c == '\x1a') sequence_.clear();  // CAN and SUB end the sequence
+      continue;
+    }
+    sequence_.push_back(c);
+    if (b >= 0x40 && b <= 0x7E) {
+      if (c != 'b') out.append(sequence_);
+      sequence_.clear();
+    } else if (b > 0x7E || sequence_.size() > kLongestSequence) {
+      out.append(sequence_);
+      sequence_.clear();
+    }
+  }
+  return out;
 }
 
 void ScreenModel::FeedWhole(std::string_view bytes) {

@@ -35,11 +35,13 @@ class ScreenModel {
 
  private:
   void FeedWhole(std::string_view bytes);
+  std::string WithoutRepeat(std::string_view bytes);
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   bool cursorVisible_ = true;
+  std::string sequence_;  // an ESC or a CSI whose final byte is to come
   std::string carry_;  // the first bytes of a UTF-8 character whose rest is to come
 };
 

@@ -142,6 +142,25 @@ TEST(ScreenModelTest, RepaintDrawsCellsWithTheirPenAndPutsTheCursorBack) {
             "\x1b[10;5H\x1b[0;1;33m\x1b[?25h");
 }
 
+// A REP (CSI Pn b) with nothing before it made the emulator loop for ever
+// (a sysop's ANSI screen may hold one): the model leaves REP out, in one
+// write or split anywhere, and every other sequence acts as before.
+TEST(ScreenModelTest, ARepeatSequenceNeitherHangsNorActs) {
+  const std::string bytes = "\x1b[7b\x1b[2;3f\x1b[1\a;7bAB\x1b\x1b[3b\x1b[7m\x1b[25;1f Bar\x1b[0m\x1b[1;33m\x1b[10;5f";
+  const std::string expected =
+      "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
+      "\x1b[2;1H\x1b[0m  AB"
+      "\x1b[25;1H\x1b[0;7m Bar"
+      "\x1b[10;5H\x1b[0;1;33m\x1b[?25h";
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ScreenModel model;
+    model.Feed(std::string_view(bytes).substr(0, cut));
+    model.Feed(std::string_view(bytes).substr(cut));
+    EXPECT_EQ(model.Repaint(), expected);
+  }
+}
+
 // Whatever a sysop's terminal showed before, and wherever in a sequence it
 // was, the repaint leaves it showing the local screen; from there the stream
 // goes on and both stay the same.

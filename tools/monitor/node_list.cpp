@@ -1,5 +1,6 @@
 #include "node_list.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/key_codes.h"
@@ -35,9 +36,9 @@ std::string Column(const std::string& text, std::size_t shownWidth, std::size_t 
   return text + std::string(shownWidth < width ? width - shownWidth : 0, ' ') + " ";
 }
 
-std::string Plain(const std::string& text, std::size_t width) {
-  const std::string shown = Shown(text, false, width);
-  return Column(shown, shown.size(), width);
+// A CP437 byte is one column, whatever it becomes in UTF-8.
+std::string Plain(const std::string& text, std::size_t width, bool utf8) {
+  return Column(Shown(text, utf8, width), std::min(text.size(), width), width);
 }
 
 }  // namespace
@@ -85,12 +86,10 @@ std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8) {
     const NodeAnswer& s = n.status;
     std::snprintf(text, sizeof text, "%4d %7d ", n.Node(), static_cast<int>(n.pid));
     out += text;
-    out += Plain(s.Field("mode"), kModeWidth);
-    out += Plain(s.Field("line"), kLineWidth);
-    // A CP437 byte is one column, whatever it becomes in UTF-8.
-    const std::string caller = s.Field("caller");
-    out += Column(Shown(caller, utf8, kCallerWidth), std::min(caller.size(), kCallerWidth), kCallerWidth);
-    out += Plain(Doing(s), kDoingWidth);
+    out += Plain(s.Field("mode"), kModeWidth, utf8);
+    out += Plain(s.Field("line"), kLineWidth, utf8);
+    out += Plain(s.Field("caller"), kCallerWidth, utf8);
+    out += Plain(Doing(s), kDoingWidth, utf8);
     std::snprintf(text, sizeof text, "%4s %4s\n", Shown(s.Field("left"), false, 6).c_str(),
                   Shown(s.Field("idle"), false, 6).c_str());
     out += text;
