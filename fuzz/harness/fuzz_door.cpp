@@ -10,6 +10,7 @@
 #include "control/startup.h"
 #include "core/caller_info.h"
 #include "harness/fuzz_target.h"
+#include "harness/log_check.h"
 #include "harness/pieces.h"
 #include "harness/screen_check.h"
 #include "platform/key_decoder.h"
@@ -63,6 +64,9 @@ void CheckReplies(std::string_view reply) {
 FuzzRun::FuzzRun(int budget) : fake(budget) {
   AttachSysopKeys(door);
   StartClock(door);
+  // Parts of the program run without start-up log too (start-up opens the
+  // log again, the same way).
+  door.log.sink = fake.Log();
 }
 
 bool FuzzRun::Run(const std::function<void()>& body) {
@@ -79,8 +83,9 @@ bool FuzzRun::Run(const std::function<void()>& body) {
       std::ofstream("fuzz-remote.out", std::ios::binary) << fake.remote;
     }
   }
+  if (exit && exit->code == kAbandonedRun) throw *exit;
+  CheckLog(fake.log);
   if (!exit) return false;
-  if (exit->code == kAbandonedRun) throw *exit;
   if (exit->code != 0) FuzzFailure("the program ended with exit code " + std::to_string(exit->code));
   if (fake.HungUp() && fake.nowMs - fake.HungUpAtMs() > kHangupEndMs) {
     FuzzFailure("the program took " + std::to_string(fake.nowMs - fake.HungUpAtMs()) +

@@ -27,6 +27,7 @@ struct FuzzRun {
 
   // Runs `body` to its end. The program's exit is a normal end of a run; it
   // must come with exit code 0 and, after a hang-up, within kHangupEndMs.
+  // Every line the run logged is checked (CheckLog).
   // True when the program ended, false when `body` returned.
   bool Run(const std::function<void()>& body);
 };

@@ -74,6 +74,40 @@ std::string ForeignControl(std::string_view stream, Reads reads, std::string_vie
   return {};
 }
 
+std::size_t NotPlain(std::string_view text, bool utf8) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == '\n' || (b >= 32 && b < 127)) continue;
+    if (!utf8) {
+      if (b >= 160) continue;
+      return i;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if ((b & 0xE0) == 0xC0) {
+      length = 2;
+      cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3;
+      cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4;
+      cp = b & 0x07;
+    } else {
+      return i;
+    }
+    if (i + length > text.size()) return i;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto c = static_cast<uint8_t>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < 0xA0) return i;
+    i += length - 1;
+  }
+  return std::string_view::npos;
+}
+
 void CheckScreens(std::string_view local, std::string_view remote, std::string_view sysops,
                   std::string_view callersOwn) {
   auto check = [](std::string_view stream, Reads reads, std::string_view owned, const char* screen) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,12 @@ std::string ForeignControl(std::string_view stream, Reads reads, std::string_vie
 // FuzzFailure.
 void CheckScreens(std::string_view local, std::string_view remote, std::string_view sysops = {},
                   std::string_view callersOwn = {});
+
+// The first byte of `text` that would act on a terminal or be no character
+// there, for text that should be plain (a log line, the words of a node's
+// answer): anything but printable ASCII and line feeds, and beyond ASCII
+// whole UTF-8 characters other than C1 controls where the terminal reads
+// UTF-8 (`utf8`), bytes 160-255 on another. npos when there is none.
+std::size_t NotPlain(std::string_view text, bool utf8);
 
 }  // namespace skarrow::fuzz

@@ -19,6 +19,7 @@
 
 #include "harness/fuzz_target.h"
 #include "harness/pieces.h"
+#include "harness/screen_check.h"
 #include "node_folder.h"
 #include "node_list.h"
 #include "platform/monitor_protocol.h"
@@ -29,44 +30,6 @@ namespace {
 
 constexpr int kTallRows = 30;
 const std::string kName = "node 3 (pid 4242)";
-
-// The first byte of `text` that would act on the sysop's terminal or be no
-// character there: anything but printable ASCII and line feeds, and beyond
-// ASCII whole UTF-8 characters other than C1 controls on a UTF-8 terminal,
-// bytes 160-255 on another. npos when there is none.
-std::size_t NotPlain(std::string_view text, bool utf8) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (b == '\n' || (b >= 32 && b < 127)) continue;
-    if (!utf8) {
-      if (b >= 160) continue;
-      return i;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) {
-      length = 2;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      length = 3;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      length = 4;
-      cp = b & 0x07;
-    } else {
-      return i;
-    }
-    if (i + length > text.size()) return i;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<uint8_t>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < 0xA0) return i;
-    i += length - 1;
-  }
-  return std::string_view::npos;
-}
 
 void CheckPlain(std::string_view text, bool utf8, const char* what) {
   const std::size_t at = NotPlain(text, utf8);
