@@ -76,7 +76,7 @@ std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8) {
   std::string out = "NODE     PID " + Column("MODE", 4, kModeWidth) + Column("LINE", 4, kLineWidth) +
                     Column("CALLER", 6, kCallerWidth) + Column("DOING", 5, kDoingWidth) + "LEFT IDLE\n";
   std::string held;
-  char text[96];
+  char text[160];
   for (const NodeEntry& n : nodes) {
     if (!n.answered) {
       std::snprintf(text, sizeof text, "   ? %7d ", static_cast<int>(n.pid));
@@ -90,13 +90,13 @@ std::string FormatNodeList(const std::vector<NodeEntry>& nodes, bool utf8) {
     out += Plain(s.Field("line"), kLineWidth, utf8);
     out += Plain(s.Field("caller"), kCallerWidth, utf8);
     out += Plain(Doing(s), kDoingWidth, utf8);
-    std::snprintf(text, sizeof text, "%4s %4s\n", Shown(s.Field("left"), false, 6).c_str(),
-                  Shown(s.Field("idle"), false, 6).c_str());
+    std::snprintf(text, sizeof text, "%4s %4s\n", Shown(s.Field("left"), utf8, 6).c_str(),
+                  Shown(s.Field("idle"), utf8, 6).c_str());
     out += text;
     const std::string keys = s.Field("keys");
     if (!keys.empty() && keys != "0") {
       std::snprintf(text, sizeof text, "Node %d (pid %d): the keyboard is held by skarrow-monitor pid %s.\n", n.Node(),
-                    static_cast<int>(n.pid), Shown(keys, false, 8).c_str());
+                    static_cast<int>(n.pid), Shown(keys, utf8, 8).c_str());
       held += text;
     }
   }
