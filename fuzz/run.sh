@@ -59,6 +59,9 @@ for t in $targets; do
   esac
   args=(-runs=$((runs / jobs)) -max_len=$max_len -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
   [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
+  # A fixed seed (SKARROW_FUZZ_SEED) makes a short run repeat itself: CI's
+  # smoke run finds the same as it did on the same tree.
+  [ -n "${SKARROW_FUZZ_SEED:-}" ] && args+=(-seed="$SKARROW_FUZZ_SEED")
   seeds=("$work/corpus" "$root/fuzz/corpus/$t")
   [ -d "fuzz/regressions/$t" ] && seeds+=("$root/fuzz/regressions/$t")
   before=$(ls "$work/crashes" | wc -l)
