@@ -40,10 +40,16 @@ SKARROW_FUZZ_TARGET(caller_line) {
           AskYesNo(door);
           break;
         case 2: {
-          // The caller's byte as it came, or 0 for a cursor key's sequence.
+          // The caller's byte as it came, or 0 for a cursor key's sequence,
+          // Backspace for DEL (as the console's keys), or a byte the key
+          // decoder took before and still held, which takes nothing more from
+          // the line.
           const uint8_t expected = run.fake.remoteInput.front().byte;
+          const std::size_t before = run.fake.remoteInput.size();
           const uint8_t got = ReadKey(door);
-          if (got != expected && !(expected == kEscape && got == kExtendedKey)) {
+          const bool held = run.fake.remoteInput.size() == before;
+          const bool decoded = (expected == kEscape && got == kExtendedKey) || (expected == kDelete && got == kBackspace);
+          if (got != expected && !held && !decoded) {
             FuzzFailure("the read-key routine changed the caller's byte");
           }
           break;

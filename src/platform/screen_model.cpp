@@ -163,6 +163,15 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
   out.reserve(bytes.size());
   for (const char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
+    if (inString_) {
+      // A device control string goes unseen up to its end (ST, CAN or SUB):
+      // libvterm 0.1.4 crashes on some (a DECRQSS request, ESC P $ q), and
+      // the program never writes one.
+      const bool terminated = (stringEsc_ && c == '\\') || c == '\x18' || c == '\x1a';
+      stringEsc_ = c == '\x1b';
+      if (terminated) inString_ = false;
+      continue;
+    }
     if (sequence_.empty()) {
       if (c == '\x1b') {
         sequence_.push_back(c);
@@ -178,7 +187,11 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       continue;
     }
     if (sequence_.size() == 1) {
-      if (c == '[') {
+      if (c == 'P') {
+        inString_ = true;
+        stringEsc_ = false;
+        sequence_.clear();
+      } else if (c == '[') {
         sequence_.push_back(c);
       } else {
         out.append(sequence_).push_back(c);

@@ -42,6 +42,8 @@ class ScreenModel {
   VTermState* state_ = nullptr;
   bool cursorVisible_ = true;
   std::string sequence_;  // an ESC or a CSI whose final byte is to come
+  bool inString_ = false;  // inside a device control string
+  bool stringEsc_ = false;  // its last byte was an ESC
   std::string carry_;  // the first bytes of a UTF-8 character whose rest is to come
 };
 

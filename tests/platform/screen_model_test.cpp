@@ -161,6 +161,17 @@ TEST(ScreenModelTest, ARepeatSequenceNeitherHangsNorActs) {
   }
 }
 
+// A device control string (here a DECRQSS request, which crashed the
+// emulator) goes unseen up to its end; what follows it acts.
+TEST(ScreenModelTest, ADeviceControlStringIsLeftOut) {
+  ScreenModel model;
+  model.Feed("\x1bP1$qxx\x1b\\\x1b[2;3fAB\x1bP$q\x18\x1b[10;5f");
+  EXPECT_EQ(model.Repaint(),
+            "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
+            "\x1b[2;1H\x1b[0m  AB"
+            "\x1b[10;5H\x1b[0m\x1b[?25h");
+}
+
 // Whatever a sysop's terminal showed before, and wherever in a sequence it
 // was, the repaint leaves it showing the local screen; from there the stream
 // goes on and both stay the same.
