@@ -219,7 +219,20 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
 void ScreenModel::FeedWhole(std::string_view bytes) {
   const std::size_t whole = bytes.size() - IncompleteUtf8Tail(bytes);
   carry_.assign(bytes.substr(whole));
-  if (whole > 0) vterm_input_write(vt_, bytes.data(), whole);
+  // libvterm 0.1.4 reads a run of text with the decoder of its first byte:
+  // ASCII right after a UTF-8 character in the same write would skip the
+  // character set in use (a sysop's screen that chose the line-drawing set
+  // with ESC ( 0 would show "q" where a terminal draws a line). So each write
+  // ends where ASCII follows a UTF-8 byte, and the model shows what a
+  // terminal shows however the stream was cut.
+  std::size_t start = 0;
+  for (std::size_t i = 1; i < whole; ++i) {
+    if (static_cast<uint8_t>(bytes[i - 1]) >= 0x80 && static_cast<uint8_t>(bytes[i]) < 0x80) {
+      vterm_input_write(vt_, bytes.data() + start, i - start);
+      start = i;
+    }
+  }
+  if (whole > start) vterm_input_write(vt_, bytes.data() + start, whole - start);
 }
 
 std::string ScreenModel::Repaint() const {

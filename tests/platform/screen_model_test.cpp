@@ -172,6 +172,23 @@ TEST(ScreenModelTest, ADeviceControlStringIsLeftOut) {
             "\x1b[10;5H\x1b[0m\x1b[?25h");
 }
 
+// After ESC ( 0 a terminal draws "q" as a line, also right after a CP437
+// glyph; one write or two, the model shows the same.
+TEST(ScreenModelTest, TheLineDrawingSetActsAfterAGlyphInTheSameWrite) {
+  const std::string bytes = "\x1b(0\xc2\xa0qh\x1b(Bq";
+  const std::string expected =
+      "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
+      "\x1b[1;1H\x1b[0m\xc2\xa0\xe2\x94\x80\xe2\x90\xa4q"
+      "\x1b[1;5H\x1b[0m\x1b[?25h";
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ScreenModel model;
+    model.Feed(std::string_view(bytes).substr(0, cut));
+    model.Feed(std::string_view(bytes).substr(cut));
+    EXPECT_EQ(model.Repaint(), expected);
+  }
+}
+
 // Whatever a sysop's terminal showed before, and wherever in a sequence it
 // was, the repaint leaves it showing the local screen; from there the stream
 // goes on and both stay the same.
