@@ -187,7 +187,16 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       continue;
     }
     if (sequence_.size() == 1) {
-      if (c == 'P') {
+      // The emulator stays in the escape through C0 controls (which act),
+      // NUL, DEL and bytes from 128 up (which it drops): ESC NUL [ b is a REP.
+      if (c == '\x18' || c == '\x1a') {
+        out.push_back(c);
+        sequence_.clear();
+      } else if (b < 0x20 || b == 0x7F) {
+        out.push_back(c);
+      } else if (b >= 0x80) {
+        // dropped, as the emulator drops it
+      } else if (c == 'P') {
         inString_ = true;
         stringEsc_ = false;
         sequence_.clear();
@@ -199,18 +208,20 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       }
       continue;
     }
-    if (b < 0x20) {
+    if (b < 0x20 || b == 0x7F) {
+      // C0 controls act inside a CSI, NUL and DEL are dropped: it goes on
       out.push_back(c);
       if (c == '\x18' || c == '\x1a') sequence_.clear();  // CAN and SUB end the sequence
       continue;
     }
-    sequence_.push_back(c);
-    if (b >= 0x40 && b <= 0x7E) {
-      if (c != 'b') out.append(sequence_);
+    if (b >= 0x40) {
+      // Its final byte, or a byte from 128 up that cuts it short. One longer
+      // than anything a screen holds is dropped whole: the emulator is still
+      // in it, so none of it may go out without its end.
+      if (c != 'b' && sequence_.size() <= kLongestSequence) out.append(sequence_).push_back(c);
       sequence_.clear();
-    } else if (b > 0x7E || sequence_.size() > kLongestSequence) {
-      out.append(sequence_);
-      sequence_.clear();
+    } else if (sequence_.size() <= kLongestSequence) {
+      sequence_.push_back(c);
     }
   }
   return out;
