@@ -156,62 +156,58 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
   // libvterm 0.1.4 loops for ever on a REP (CSI Pn b) with no character
   // before it to repeat, so the model leaves every REP out: the program never
   // writes one, and a sysop's ANSI screen seldom does (the console's own
-  // terminal still repeats). A CSI is held until its final byte; C0 controls
-  // inside it act at once, as the emulator would have them act.
+  // terminal still repeats). An escape is held until its final byte, as the
+  // emulator reads it: intermediates (ESC ( [ is a CSI to it), C0 controls
+  // (which act at once), NUL, DEL and bytes from 128 up (which it drops)
+  // leave it in the escape.
   constexpr std::size_t kLongestSequence = 64;
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
-    if (inString_) {
+    if (filter_ == Filter::kInString) {
       // A device control string goes unseen up to its end (ST, CAN or SUB):
       // libvterm 0.1.4 crashes on some (a DECRQSS request, ESC P $ q), and
       // the program never writes one.
       const bool terminated = (stringEsc_ && c == '\\') || c == '\x18' || c == '\x1a';
       stringEsc_ = c == '\x1b';
-      if (terminated) inString_ = false;
-      continue;
-    }
-    if (sequence_.empty()) {
-      if (c == '\x1b') {
-        sequence_.push_back(c);
-      } else {
-        out.push_back(c);
-      }
+      if (terminated) filter_ = Filter::kText;
       continue;
     }
     if (c == '\x1b') {
-      // A new sequence: an ESC alone goes out, a CSI cut short is dropped.
-      if (sequence_.size() == 1) out.push_back(c);
+      // A new escape; one cut short by it is dropped, as the emulator drops it.
+      filter_ = Filter::kInEscape;
       sequence_.assign(1, c);
       continue;
     }
-    if (sequence_.size() == 1) {
-      // The emulator stays in the escape through C0 controls (which act),
-      // NUL, DEL and bytes from 128 up (which it drops): ESC NUL [ b is a REP.
-      if (c == '\x18' || c == '\x1a') {
-        out.push_back(c);
-        sequence_.clear();
-      } else if (b < 0x20 || b == 0x7F) {
-        out.push_back(c);
-      } else if (b >= 0x80) {
-        // dropped, as the emulator drops it
-      } else if (c == 'P') {
-        inString_ = true;
-        stringEsc_ = false;
-        sequence_.clear();
-      } else if (c == '[') {
-        sequence_.push_back(c);
-      } else {
-        out.append(sequence_).push_back(c);
-        sequence_.clear();
-      }
+    if (filter_ == Filter::kText) {
+      out.push_back(c);
+      continue;
+    }
+    if (c == '\x18' || c == '\x1a') {
+      // CAN and SUB end the escape
+      out.push_back(c);
+      filter_ = Filter::kText;
       continue;
     }
     if (b < 0x20 || b == 0x7F) {
-      // C0 controls act inside a CSI, NUL and DEL are dropped: it goes on
       out.push_back(c);
-      if (c == '\x18' || c == '\x1a') sequence_.clear();  // CAN and SUB end the sequence
+      continue;
+    }
+    if (filter_ == Filter::kInEscape) {
+      if (b >= 0x80) continue;
+      if (b < 0x30) {
+        if (sequence_.size() <= kLongestSequence) sequence_.push_back(c);
+      } else if (c == 'P') {
+        filter_ = Filter::kInString;
+        stringEsc_ = false;
+      } else if (c == '[') {
+        sequence_.push_back(c);
+        filter_ = Filter::kInCsi;
+      } else {
+        out.append(sequence_).push_back(c);
+        filter_ = Filter::kText;
+      }
       continue;
     }
     if (b >= 0x40) {
@@ -219,7 +215,7 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       // than anything a screen holds is dropped whole: the emulator is still
       // in it, so none of it may go out without its end.
       if (c != 'b' && sequence_.size() <= kLongestSequence) out.append(sequence_).push_back(c);
-      sequence_.clear();
+      filter_ = Filter::kText;
     } else if (sequence_.size() <= kLongestSequence) {
       sequence_.push_back(c);
     }

@@ -41,8 +41,11 @@ class ScreenModel {
   VTermScreen* screen_ = nullptr;
   VTermState* state_ = nullptr;
   bool cursorVisible_ = true;
-  std::string sequence_;  // an ESC or a CSI whose final byte is to come
-  bool inString_ = false;  // inside a device control string
+  // Where the stream is: in text, in an escape or a CSI whose final byte is
+  // to come (held in sequence_), or in a device control string.
+  enum class Filter { kText, kInEscape, kInCsi, kInString };
+  Filter filter_ = Filter::kText;
+  std::string sequence_;
   bool stringEsc_ = false;  // its last byte was an ESC
   std::string carry_;  // the first bytes of a UTF-8 character whose rest is to come
 };

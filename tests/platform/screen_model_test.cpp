@@ -147,11 +147,12 @@ TEST(ScreenModelTest, RepaintDrawsCellsWithTheirPenAndPutsTheCursorBack) {
 // write or split anywhere, and every other sequence acts as before.
 TEST(ScreenModelTest, ARepeatSequenceNeitherHangsNorActs) {
   using namespace std::string_literals;
-  // The emulator is still in the escape after a control, NUL, DEL or a byte
-  // from 128 up, and in the CSI after DEL and however long it gets.
+  // The emulator is still in the escape after a control, NUL, DEL, a byte
+  // from 128 up or an intermediate (ESC ( [ is a CSI to it), and in the CSI
+  // after DEL and however long it gets.
   std::string longSequence = "\x1b[";
   for (int i = 0; i < 40; ++i) longSequence += "1;";
-  const std::string bytes = "\x1b[7b\x1b[2;3f\x1b[1\a;7bAB\x1b\x1b[3b\x1b\0[5b\x1b\xc2\xa0[7b\x1b\r\x7f[2b\x1b[4\x7f"
+  const std::string bytes = "\x1b[7b\x1b[2;3f\x1b[1\a;7bAB\x1b\x1b[3b\x1b\0[5b\x1b\xc2\xa0[7b\x1b\r\x7f[2b\x1b([5b\x1b( \x01[3b\x1b[4\x7f"
                             "b"s + longSequence + "b\x1b[7m\x1b[25;1f Bar\x1b[0m\x1b[1;33m\x1b[10;5f";
   const std::string expected =
       "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
