@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "platform/local_text.h"
@@ -89,8 +91,14 @@ void AppendColour(std::string& out, const VTermColor& colour, int base) {
   out += text;
 }
 
-// The whole pen from a reset on, so no attribute of before survives.
+// The emulator takes at most 16 parameters in one CSI (':' parts count).
+constexpr long kMostParameters = 16;
+
+// The whole pen from a reset on, so no attribute of before survives. The
+// colours go in a CSI of their own when one would hold more than 16
+// parameters (every attribute and two colours of 24 bits).
 void AppendPen(std::string& out, const Pen& pen) {
+  const std::size_t start = out.size();
   out += "\x1b[0";
   if (pen.bold) out += ";1";
   if (pen.italic) out += ";3";
@@ -104,8 +112,15 @@ void AppendPen(std::string& out, const Pen& pen) {
     out += ";1";
     out.push_back(static_cast<char>('0' + pen.font));
   }
+  const std::size_t attributes = out.size();
   AppendColour(out, pen.fg, 30);
   AppendColour(out, pen.bg, 40);
+  const auto parameters = 1 + std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ';') +
+                          std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ':');
+  if (parameters > kMostParameters) {
+    // ";38;2;r;g;b;48;..." becomes "m\x1b[38;2;r;g;b;48;...": the same colours after the attributes
+    out.replace(attributes, 1, "m\x1b[");
+  }
   out += 'm';
 }
 
@@ -214,7 +229,13 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       // Its final byte, or a byte from 128 up that cuts it short. One longer
       // than anything a screen holds is dropped whole: the emulator is still
       // in it, so none of it may go out without its end.
-      if (c != 'b' && sequence_.size() <= kLongestSequence) out.append(sequence_).push_back(c);
+      // One of more than 16 parameters crashes libvterm 0.1.4 (it writes
+      // past its table of them), so it is dropped as well.
+      const auto separators = std::count(sequence_.begin(), sequence_.end(), ';') +
+                              std::count(sequence_.begin(), sequence_.end(), ':');
+      if (c != 'b' && sequence_.size() <= kLongestSequence && separators < kMostParameters) {
+        out.append(sequence_).push_back(c);
+      }
       filter_ = Filter::kText;
     } else if (sequence_.size() <= kLongestSequence) {
       sequence_.push_back(c);

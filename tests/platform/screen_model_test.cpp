@@ -179,6 +179,22 @@ TEST(ScreenModelTest, ADeviceControlStringIsLeftOut) {
             "\x1b[10;5H\x1b[0m\x1b[?25h");
 }
 
+// libvterm takes at most 16 parameters (it crashed on more): a longer CSI is
+// left out, and a repaint puts a pen that needs more in two.
+TEST(ScreenModelTest, NoSequenceOfMoreThanSixteenParametersReachesTheEmulator) {
+  ScreenModel model;
+  model.Feed("\x1b[;;;;;;;;;;;;;;;;m\x1b[1;1;1;1;1;1;1;1:1;1;1;1;1;1;1;1;7mA\x1b[1;3;4:3;5;7;9;11m"
+             "\x1b[38;2;10;20;30;48;2;40;50;60mB");
+  const std::string expected =
+      "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
+      "\x1b[1;1H\x1b[0mA\x1b[0;1;3;4:3;5;7;9;11m\x1b[38;2;10;20;30;48;2;40;50;60mB"
+      "\x1b[1;3H\x1b[0;1;3;4:3;5;7;9;11m\x1b[38;2;10;20;30;48;2;40;50;60m\x1b[?25h";
+  EXPECT_EQ(model.Repaint(), expected);
+  ScreenModel monitor;
+  monitor.Feed(expected);
+  EXPECT_EQ(monitor.Repaint(), expected);
+}
+
 // After ESC ( 0 a terminal draws "q" as a line, also right after a CP437
 // glyph; one write or two, the model shows the same.
 TEST(ScreenModelTest, TheLineDrawingSetActsAfterAGlyphInTheSameWrite) {
