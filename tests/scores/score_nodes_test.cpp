@@ -2,6 +2,7 @@
 // as the nodes of a BBS do, and copies killed in the middle of an update.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,10 @@ struct NodeWork {
   int waitDivisor = kWaitDivisor;
   int slowDiskMs = 0;
   int startFd = -1;  // when set: the first game waits for a byte from it
+  // When set: every game waits for a byte from goFd, or its end of file; the
+  // node closes goWriteFd, the other end, which it inherited.
+  int goFd = -1;
+  int goWriteFd = -1;
 };
 
 uint16_t RisingScore(std::mt19937& random, int round, int totalRounds) {
@@ -145,7 +150,9 @@ uint16_t RisingScore(std::mt19937& random, int round, int totalRounds) {
   door.caller.doorMode = kDoorSys;
   char token;
   if (work.startFd >= 0 && ::read(work.startFd, &token, 1) != 1) ::_exit(5);
+  if (work.goWriteFd >= 0) ::close(work.goWriteFd);
   for (int round = work.first; work.rounds == 0 || round < work.first + work.rounds; ++round) {
+    if (work.goFd >= 0 && ::read(work.goFd, &token, 1) < 0) ::_exit(5);
     StartClock(door);
     door.caller.name = Format("n%d r%d", node, round);
     door.game.score = work.rising ? RisingScore(random, round, work.totalRounds) : NodeScore(random);
@@ -474,12 +481,23 @@ TEST_F(ScoreNodes, NodesKilledAtRandomLoseNoEnteredGame) {
       }
     }
   } reaper{slots};
+  // The nodes start each game on a byte from the test, so they cannot run
+  // ahead of the kills however loaded the machine is: while fewer games are
+  // reported than the next kill waits for (and a node's worth more), the pipe
+  // holds a byte for each node. Once every kill is made it is closed and the
+  // nodes go freely.
+  int goFds[2];
+  ASSERT_EQ(::pipe(goFds), 0);
+  ::fcntl(goFds[1], F_SETFL, O_NONBLOCK);
+  int kills = 0;
   std::map<int, std::size_t> slotOf;  // node number -> slot
   int nextNode = 0;
   auto start = [&](std::size_t slot) {
     const int node = nextNode++;
     slotOf[node] = slot;
-    const NodeWork work{slots[slot].reported, rounds - slots[slot].reported, true, rounds, divisor};
+    NodeWork work{slots[slot].reported, rounds - slots[slot].reported, true, rounds, divisor};
+    work.goFd = goFds[0];
+    work.goWriteFd = goFds[1];
     slots[slot].pid = Spawn(node, work, static_cast<unsigned>(random()), pipeFds[1]);
   };
   for (std::size_t slot = 0; slot < slots.size(); ++slot) start(slot);
@@ -528,11 +546,27 @@ TEST_F(ScoreNodes, NodesKilledAtRandomLoseNoEnteredGame) {
     previous = std::move(list);
   };
 
-  int kills = 0;
+  const auto letGo = [&] {
+    if (goFds[1] < 0) return;
+    if (kills >= targetKills) {
+      ::close(goFds[1]);
+      goFds[1] = -1;
+      return;
+    }
+    const int64_t due = int64_t{kills} * total * 9 / (int64_t{targetKills} * 10);  // games the next kill waits for
+    int unread = 0;
+    ::ioctl(goFds[0], FIONREAD, &unread);
+    if (static_cast<int64_t>(outcomes.size()) >= due + nodes || unread >= nodes) return;
+    const std::string bytes(static_cast<std::size_t>(nodes - unread), 'g');
+    if (::write(goFds[1], bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "the nodes' pipe";
+  };
+
   int running = nodes;
+  letGo();
   while (running > 0 && fault.empty()) {
     take();
     look();
+    letGo();
     for (Slot& slot : slots) {
       int status = 0;
       if (slot.pid > 0 && ::waitpid(slot.pid, &status, WNOHANG) == slot.pid) {
@@ -562,6 +596,7 @@ TEST_F(ScoreNodes, NodesKilledAtRandomLoseNoEnteredGame) {
       if (WIFSIGNALED(status)) ++kills;  // not one that had just finished
       take();
       look();
+      letGo();
       if (slots[victim].reported < rounds) {
         start(victim);
       } else {
@@ -570,6 +605,8 @@ TEST_F(ScoreNodes, NodesKilledAtRandomLoseNoEnteredGame) {
     }
   }
   ASSERT_EQ(fault, "") << "after " << kills << " kills and " << outcomes.size() << " games";
+  if (goFds[1] >= 0) ::close(goFds[1]);
+  ::close(goFds[0]);
   ::close(pipeFds[1]);
   take();
   ::close(pipeFds[0]);
