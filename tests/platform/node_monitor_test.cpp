@@ -383,6 +383,35 @@ TEST_F(NodeMonitorTest, AFloodOfEscapeSequencesIsTakenInBoundedBites) {
   EXPECT_TRUE(monitor_.Watched());
 }
 
+// Keys sent in one go with the request are the keyboard's like any others:
+// they wait in the socket while the queue is full, and none is lost. A NUL
+// is two keys (0 and its scan code), which the queue has room for.
+TEST_F(NodeMonitorTest, KeysRightBehindTheRequestWaitForRoomInTheQueue) {
+  keys_.assign(1000, 'a');
+  Client client(Address());
+  ASSERT_TRUE(client.connected());
+  std::string typed;
+  std::string expected(1000, 'a');
+  for (int i = 0; i < 1500; ++i) {
+    typed += std::string("\0x", 2);
+    expected += std::string("\0\x03x", 3);
+  }
+  client.Send("SKARROW-MONITOR 1 attach\n" + typed);
+  ServeFor(300);
+  EXPECT_GE(keys_.size(), 1024u);
+  EXPECT_LE(keys_.size(), 1026u);
+  std::string taken(keys_.begin(), keys_.end());
+  keys_.clear();  // the program takes its keys
+  Serve([&] {
+    taken.append(keys_.begin(), keys_.end());
+    keys_.clear();
+    return taken.size() >= expected.size();
+  });
+  EXPECT_EQ(taken, expected);
+  client.Read();
+  EXPECT_EQ(client.Line().substr(0, 20), "SKARROW-NODE 1 KEYS\t");
+}
+
 // A monitor that stops reading: what waits for it stays bounded, and once
 // it reads again it is given the whole screen afresh, so it ends up showing
 // exactly what the local screen shows.

@@ -331,9 +331,23 @@ void NodeMonitor::ReadFrom(Connection& c, std::deque<uint8_t>& keys, bool hungUp
       if (hungUp) Drop(c);
       return;
     }
-    // The keyboard's monitor is read no further than the queue has room.
+    // The keyboard's monitor is read no further than the queue has room, and
+    // a request no further than its line: keys sent right behind it wait in
+    // the socket for the room the others wait for.
     std::size_t want = sizeof buffer;
-    if (c.stage == Connection::Stage::Keyboard) want = std::min(want, kKeyQueueLimit - keys.size());
+    // A byte may make two keys (a NUL is 0 and its scan code, ESC and a key
+    // both count), so half the room is read.
+    if (c.stage == Connection::Stage::Keyboard) {
+      want = std::min(want, std::max<std::size_t>(1, (kKeyQueueLimit - keys.size()) / 2));
+    }
+    if (c.stage == Connection::Stage::Hello) {
+      const ssize_t seen = ::recv(c.fd, buffer, want, MSG_DONTWAIT | MSG_PEEK);
+      if (seen < 0 && errno == EINTR) continue;
+      if (seen > 0) {
+        const void* end = std::memchr(buffer, '\n', static_cast<std::size_t>(seen));
+        if (end != nullptr) want = static_cast<std::size_t>(static_cast<const char*>(end) - buffer) + 1;
+      }
+    }
     const ssize_t n = ::recv(c.fd, buffer, want, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -353,12 +367,9 @@ void NodeMonitor::ReadFrom(Connection& c, std::deque<uint8_t>& keys, bool hungUp
       if (c.in.size() > kMonitorLineLimit) Answer(c, c.in);
       continue;
     }
-    // Keys sent right behind the request are keys like the others.
-    const std::string rest = c.in.substr(end + 1);
     c.in.resize(end);
     Answer(c, c.in);
     c.in.clear();
-    TakeKeys(c, rest, keys);
   }
 }
 
