@@ -3,8 +3,10 @@
 // the title, a text screen, a room, a box, the chat, the name question, the
 // name box of the score file, the score update itself), waits a random while
 // and drops the caller in one way: the pty of standard input/output closed,
-// a telnet socket closed with FIN or cut with RST, the pty behind /T closed,
-// or SIGHUP or SIGTERM (now and then both at once) while the line stays up.
+// a telnet socket closed with FIN or cut with RST (one the door inherited for
+// /H, or one on its standard input/output, as inetd starts it), the pty
+// behind /T closed, or SIGHUP or SIGTERM (now and then both at once) while
+// the line stays up.
 // Every run must end within a second (a second more than the watchdog
 // message's two-second pause when a local screen shows it) with exit code 0,
 // give the sysop's terminal and the caller's line back as they were found,
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/pty_harness.h"
 #include "support/score_list.h"
 
@@ -51,8 +54,8 @@ int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-enum class Drop { StdioPty, SocketFin, SocketRst, SerialDevice, Sighup, Sigterm };
-enum class Line { Stdio, Socket, Device };
+enum class Drop { StdioPty, SocketFin, SocketRst, StdioSocketFin, StdioSocketRst, SerialDevice, Sighup, Sigterm };
+enum class Line { Stdio, Socket, Device, StdioSocket };
 enum class Moment { Start, Title, TextScreen, Room, Box, Chat, NameQuestion, RecordName, ScoreUpdate };
 
 const char* DropName(Drop d) {
@@ -63,6 +66,10 @@ const char* DropName(Drop d) {
       return "/H socket closed (FIN)";
     case Drop::SocketRst:
       return "/H socket reset (RST)";
+    case Drop::StdioSocketFin:
+      return "stdio socket closed (FIN)";
+    case Drop::StdioSocketRst:
+      return "stdio socket reset (RST)";
     case Drop::SerialDevice:
       return "/T device's pty closed";
     case Drop::Sighup:
@@ -105,6 +112,8 @@ const char* LineName(Line l) {
       return "/H socket";
     case Line::Device:
       return "/T device";
+    case Line::StdioSocket:
+      return "a socket on stdio";
   }
   return "?";
 }
@@ -232,11 +241,11 @@ bool CatchesHangups(int pid) {
 }
 
 // Takes the game to the plan's moment (a failure when it cannot be reached).
-void Reach(Caller& caller, PtySession& door, PtySession* sysop, const Plan& plan, const std::string& log) {
+void Reach(Caller& caller, int doorPid, PtySession* sysop, const Plan& plan, const std::string& log) {
   if (plan.moment == Moment::Start) {
     // The start: from the moment the door takes hang-ups as such.
     const Clock::time_point start = Clock::now();
-    while (!CatchesHangups(door.Pid())) {
+    while (!CatchesHangups(doorPid)) {
       ASSERT_LT(MsSince(start), 5000) << "the door never set up its signals";
       caller.Pump(1);
     }
@@ -323,11 +332,23 @@ Outcome RunOne(const Plan& plan, int index) {
 
   std::unique_ptr<CallerTerminal> line;
   std::unique_ptr<PtySession> door;  // the door's own terminal: the caller's (stdio) or the sysop's
+  std::unique_ptr<ChildProcess> inetd;  // or none: a socket on its standard input/output
   int deviceFd = -1;
   termios deviceBefore{};
   int socketFlags = -1;
   int noDelayBefore = -1;
-  if (plan.line != Line::Stdio) {
+  const bool socket = plan.line == Line::Socket || plan.line == Line::StdioSocket;
+  if (plan.line == Line::StdioSocket) {
+    line = std::make_unique<CallerTerminal>(CallerTerminal::Kind::Telnet);
+    socketFlags = ::fcntl(line->DoorFd(), F_GETFL);
+    socklen_t size = sizeof noDelayBefore;
+    ::getsockopt(line->DoorFd(), IPPROTO_TCP, TCP_NODELAY, &noDelayBefore, &size);
+    ChildProcess::Options options{dir.path(), line->DoorEnd(), "", {}};
+    for (const std::string& setting : env) {
+      options.environment.emplace_back(setting.substr(0, setting.find('=')), setting.substr(setting.find('=') + 1));
+    }
+    inetd = std::make_unique<ChildProcess>(SKARROW_BINARY, Args(plan, ""), options);
+  } else if (plan.line != Line::Stdio) {
     line = std::make_unique<CallerTerminal>(plan.line == Line::Socket ? CallerTerminal::Kind::Telnet
                                                                       : CallerTerminal::Kind::Pty);
     const std::string option = line->LineOption();
@@ -345,8 +366,9 @@ Outcome RunOne(const Plan& plan, int index) {
   }
   PtySession* sysop = line ? door.get() : nullptr;
   Caller caller(line ? nullptr : door.get(), line.get(), sysop);
+  const int doorPid = inetd ? inetd->Pid() : door->Pid();
 
-  Reach(caller, *door, sysop, plan, log);
+  Reach(caller, doorPid, sysop, plan, log);
   if (::testing::Test::HasFatalFailure()) return out;
   caller.Pump(plan.delayMs);
 
@@ -356,19 +378,21 @@ Outcome RunOne(const Plan& plan, int index) {
       door->HangUp();
       break;
     case Drop::SocketFin:
+    case Drop::StdioSocketFin:
     case Drop::SerialDevice:
       line->HangUp();
       break;
     case Drop::SocketRst:
+    case Drop::StdioSocketRst:
       line->Reset();
       break;
     case Drop::Sighup:
     case Drop::Sigterm:
-      ::kill(door->Pid(), plan.drop == Drop::Sighup ? SIGHUP : SIGTERM);
-      if (plan.bothSignals) ::kill(door->Pid(), plan.drop == Drop::Sighup ? SIGTERM : SIGHUP);
+      ::kill(doorPid, plan.drop == Drop::Sighup ? SIGHUP : SIGTERM);
+      if (plan.bothSignals) ::kill(doorPid, plan.drop == Drop::Sighup ? SIGTERM : SIGHUP);
       break;
   }
-  const int code = door->WaitExit(kWatchdogPauseMs + 4000);
+  const int code = inetd ? inetd->WaitExit(kWatchdogPauseMs + 4000) : door->WaitExit(kWatchdogPauseMs + 4000);
   out.exitMs = MsSince(dropped);
   out.watchdogShown =
       sysop != nullptr && sysop->Output().find("** FOSSIL carrier watchdog disabled **") != std::string::npos;
@@ -377,7 +401,7 @@ Outcome RunOne(const Plan& plan, int index) {
 
   // The terminals and the line as they were found.
   const bool signalled = plan.drop == Drop::Sighup || plan.drop == Drop::Sigterm;
-  if (sysop != nullptr || signalled) {
+  if (door && (sysop != nullptr || signalled)) {
     EXPECT_TRUE(door->TerminalRestored()) << "the door's terminal";
   }
   if (deviceFd >= 0) {
@@ -389,7 +413,7 @@ Outcome RunOne(const Plan& plan, int index) {
     }
     ::close(deviceFd);
   }
-  if (plan.line == Line::Socket) {
+  if (socket) {
     EXPECT_EQ(::fcntl(line->DoorFd(), F_GETFL), socketFlags) << "the socket's blocking mode";
     int noDelay = -1;
     socklen_t size = sizeof noDelay;
@@ -441,7 +465,9 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
   std::vector<Moment> moments = {Moment::Start, Moment::Title,        Moment::TextScreen, Moment::Room,
                                  Moment::Box,   Moment::NameQuestion, Moment::RecordName, Moment::ScoreUpdate};
   // The chat needs the sysop's keyboard: a console of its own.
-  if (drop != Drop::StdioPty) moments.push_back(Moment::Chat);
+  if (drop != Drop::StdioPty && drop != Drop::StdioSocketFin && drop != Drop::StdioSocketRst) {
+    moments.push_back(Moment::Chat);
+  }
   const int count = runs > 0 ? runs : static_cast<int>(moments.size());
 
   int64_t worst = -1;
@@ -461,15 +487,21 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
       case Drop::SocketRst:
         plan.line = Line::Socket;
         break;
+      case Drop::StdioSocketFin:
+      case Drop::StdioSocketRst:
+        plan.line = Line::StdioSocket;
+        break;
       case Drop::SerialDevice:
         plan.line = Line::Device;
         break;
       case Drop::Sighup:
       case Drop::Sigterm:
-        plan.line = static_cast<Line>(random() % 3);
+        plan.line = static_cast<Line>(random() % 4);
         break;
     }
-    if (plan.moment == Moment::Chat && plan.line == Line::Stdio) plan.line = Line::Device;
+    if (plan.moment == Moment::Chat && (plan.line == Line::Stdio || plan.line == Line::StdioSocket)) {
+      plan.line = Line::Device;
+    }
     plan.variant = static_cast<int>(random() % 3);
     plan.delayMs = static_cast<int>(random() % (plan.moment == Moment::ScoreUpdate ? 250 : 400));
     plan.watchdog = random() % 3 == 0;
@@ -503,7 +535,7 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
 // new list is in place, so the game is saved and no work file is left; the
 // line is given back whole (the socket's TCP_NODELAY too).
 TEST(HangupSignals, BothAtOnceInTheMiddleOfAnUpdateLetItFinish) {
-  for (Line line : {Line::Stdio, Line::Socket, Line::Device}) {
+  for (Line line : {Line::Stdio, Line::Socket, Line::Device, Line::StdioSocket}) {
     Plan plan;
     plan.drop = Drop::Sighup;
     plan.line = line;
@@ -525,6 +557,10 @@ std::string WayName(const ::testing::TestParamInfo<Drop>& way) {
       return "SocketFin";
     case Drop::SocketRst:
       return "SocketRst";
+    case Drop::StdioSocketFin:
+      return "StdioSocketFin";
+    case Drop::StdioSocketRst:
+      return "StdioSocketRst";
     case Drop::SerialDevice:
       return "SerialDevice";
     case Drop::Sighup:
@@ -536,8 +572,8 @@ std::string WayName(const ::testing::TestParamInfo<Drop>& way) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Hangups,
-                         ::testing::Values(Drop::StdioPty, Drop::SocketFin, Drop::SocketRst, Drop::SerialDevice,
-                                           Drop::Sighup, Drop::Sigterm),
+                         ::testing::Values(Drop::StdioPty, Drop::SocketFin, Drop::SocketRst, Drop::StdioSocketFin,
+                                           Drop::StdioSocketRst, Drop::SerialDevice, Drop::Sighup, Drop::Sigterm),
                          WayName);
 
 }  // namespace
