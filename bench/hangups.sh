@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The long form of the hang-up test: for each way a caller can go (the stdio
-# pty closed, the /H telnet socket closed with FIN or cut with RST, the same
+# pty closed, the inherited telnet socket (named by /H or by DOOR32.SYS, every
+# other run) closed with FIN or cut with RST, the same
 # for a telnet socket on standard input/output as inetd gives it, the pty
 # behind /T closed, SIGHUP, SIGTERM) `runs` runs (default 100) of the real
 # door, each dropping the caller at a random moment: the start, the title, a

@@ -3,8 +3,9 @@
 // the title, a text screen, a room, a box, the chat, the name question, the
 // name box of the score file, the score update itself), waits a random while
 // and drops the caller in one way: the pty of standard input/output closed,
-// a telnet socket closed with FIN or cut with RST (one the door inherited for
-// /H, or one on its standard input/output, as inetd starts it), the pty
+// a telnet socket closed with FIN or cut with RST (one the door inherited, named
+// by /H or by DOOR32.SYS, or one on its standard input/output, as inetd
+// starts it), the pty
 // behind /T closed, or SIGHUP or SIGTERM (now and then both at once) while
 // the line stays up.
 // Every run must end within a second (a second more than the watchdog
@@ -55,7 +56,7 @@ int64_t MsSince(Clock::time_point start) {
 }
 
 enum class Drop { StdioPty, SocketFin, SocketRst, StdioSocketFin, StdioSocketRst, SerialDevice, Sighup, Sigterm };
-enum class Line { Stdio, Socket, Device, StdioSocket };
+enum class Line { Stdio, Socket, Device, StdioSocket, Door32 };
 enum class Moment { Start, Title, TextScreen, Room, Box, Chat, NameQuestion, RecordName, ScoreUpdate };
 
 const char* DropName(Drop d) {
@@ -63,9 +64,9 @@ const char* DropName(Drop d) {
     case Drop::StdioPty:
       return "stdio pty closed";
     case Drop::SocketFin:
-      return "/H socket closed (FIN)";
+      return "/H or DOOR32.SYS socket closed (FIN)";
     case Drop::SocketRst:
-      return "/H socket reset (RST)";
+      return "/H or DOOR32.SYS socket reset (RST)";
     case Drop::StdioSocketFin:
       return "stdio socket closed (FIN)";
     case Drop::StdioSocketRst:
@@ -114,6 +115,8 @@ const char* LineName(Line l) {
       return "/T device";
     case Line::StdioSocket:
       return "a socket on stdio";
+    case Line::Door32:
+      return "the socket DOOR32.SYS names";
   }
   return "?";
 }
@@ -213,8 +216,23 @@ void WriteFolder(const ScratchDir& dir, const Plan& plan) {
   }
 }
 
+// The caller's name for the plan: the score file's name box is asked for a
+// caller named "Local user".
+const char* CallerName(const Plan& plan) { return plan.moment == Moment::RecordName ? "Local user" : "Jo"; }
+
+// DOOR32.SYS as a BBS writes it for a telnet caller on the socket `handle`.
+std::string Door32Sys(const Plan& plan, int handle) {
+  return "2\n" + std::to_string(handle) + "\n38400\nThe Pit\n12\n" + CallerName(plan) + "\n" + CallerName(plan) +
+         "\n20\n30\n1\n1\n";
+}
+
 std::vector<std::string> Args(const Plan& plan, const std::string& lineOption) {
   std::vector<std::string> args;
+  if (plan.line == Line::Door32) {
+    args = {"DOOR32"};
+    if (plan.watchdog) args.push_back("/C");
+    return args;
+  }
   if (plan.moment == Moment::NameQuestion) {
     args = {"GENERIC", "/P."};
   } else {
@@ -223,7 +241,7 @@ std::vector<std::string> Args(const Plan& plan, const std::string& lineOption) {
   if (!lineOption.empty()) args.push_back(lineOption);
   if (plan.watchdog) args.push_back("/C");
   if (plan.moment != Moment::NameQuestion) {
-    for (const char* value : {plan.moment == Moment::RecordName ? "Local user" : "Jo", "1", "38400", "30"}) {
+    for (const char* value : {CallerName(plan), "1", "38400", "30"}) {
       args.emplace_back(value);
     }
   }
@@ -337,7 +355,7 @@ Outcome RunOne(const Plan& plan, int index) {
   termios deviceBefore{};
   int socketFlags = -1;
   int noDelayBefore = -1;
-  const bool socket = plan.line == Line::Socket || plan.line == Line::StdioSocket;
+  const bool socket = plan.line == Line::Socket || plan.line == Line::StdioSocket || plan.line == Line::Door32;
   if (plan.line == Line::StdioSocket) {
     line = std::make_unique<CallerTerminal>(CallerTerminal::Kind::Telnet);
     socketFlags = ::fcntl(line->DoorFd(), F_GETFL);
@@ -349,9 +367,13 @@ Outcome RunOne(const Plan& plan, int index) {
     }
     inetd = std::make_unique<ChildProcess>(SKARROW_BINARY, Args(plan, ""), options);
   } else if (plan.line != Line::Stdio) {
-    line = std::make_unique<CallerTerminal>(plan.line == Line::Socket ? CallerTerminal::Kind::Telnet
-                                                                      : CallerTerminal::Kind::Pty);
-    const std::string option = line->LineOption();
+    line = std::make_unique<CallerTerminal>(plan.line == Line::Device ? CallerTerminal::Kind::Pty
+                                                                      : CallerTerminal::Kind::Telnet);
+    std::string option = line->LineOption();
+    if (plan.line == Line::Door32) {
+      dir.Write("DOOR32.SYS", Door32Sys(plan, line->DoorEnd()));
+      option.clear();
+    }
     if (plan.line == Line::Device) {
       deviceFd = ::open(option.substr(2).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       EXPECT_EQ(::tcgetattr(deviceFd, &deviceBefore), 0);
@@ -485,7 +507,8 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
         break;
       case Drop::SocketFin:
       case Drop::SocketRst:
-        plan.line = Line::Socket;
+        // Every other run the socket is named by DOOR32.SYS instead of /H.
+        plan.line = i % 2 == 1 ? Line::Door32 : Line::Socket;
         break;
       case Drop::StdioSocketFin:
       case Drop::StdioSocketRst:
@@ -496,9 +519,11 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
         break;
       case Drop::Sighup:
       case Drop::Sigterm:
-        plan.line = static_cast<Line>(random() % 4);
+        plan.line = static_cast<Line>(random() % 5);
         break;
     }
+    // The name question is GENERIC's: its line is a socket named by /H.
+    if (plan.moment == Moment::NameQuestion && plan.line == Line::Door32) plan.line = Line::Socket;
     if (plan.moment == Moment::Chat && (plan.line == Line::Stdio || plan.line == Line::StdioSocket)) {
       plan.line = Line::Device;
     }
@@ -535,7 +560,7 @@ TEST_P(Hangups, EveryRunEndsAtOnceAndLeavesNothingBehind) {
 // new list is in place, so the game is saved and no work file is left; the
 // line is given back whole (the socket's TCP_NODELAY too).
 TEST(HangupSignals, BothAtOnceInTheMiddleOfAnUpdateLetItFinish) {
-  for (Line line : {Line::Stdio, Line::Socket, Line::Device, Line::StdioSocket}) {
+  for (Line line : {Line::Stdio, Line::Socket, Line::Device, Line::StdioSocket, Line::Door32}) {
     Plan plan;
     plan.drop = Drop::Sighup;
     plan.line = line;
