@@ -2,7 +2,8 @@
 # Runs the fuzz targets with libFuzzer: fuzz/run.sh <target|all> <runs> [jobs]
 #
 # Builds build-fuzz/ with clang (SKARROW_FUZZ=ON), then runs each target for
-# <runs> inputs in all, split over [jobs] processes (default 1). Each target
+# at least <runs> inputs in all, split over [jobs] processes (default 1; each
+# takes its share rounded up). Each target
 # works in build-fuzz/work/<target>/: its corpus grows there from the seeds in
 # fuzz/corpus/<target>/ and the crash inputs in fuzz/regressions/<target>/,
 # and any new crash input lands in crashes/. The dictionary
@@ -57,7 +58,7 @@ for t in $targets; do
     command_line) max_len=256 ;;
     *) max_len=8192 ;;
   esac
-  args=(-runs=$((runs / jobs)) -max_len=$max_len -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
+  args=(-runs=$(((runs + jobs - 1) / jobs)) -max_len=$max_len -timeout=10 -print_final_stats=1 -artifact_prefix="$work/crashes/")
   [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="$root/fuzz/dict/$t.dict")
   # A fixed seed (SKARROW_FUZZ_SEED) makes a short run repeat itself: CI's
   # smoke run finds the same as it did on the same tree.
