@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/local_text.h"
 
@@ -94,6 +95,11 @@ void AppendColour(std::string& out, const VTermColor& colour, int base) {
 // The emulator takes at most 16 parameters in one CSI (':' parts count).
 constexpr long kMostParameters = 16;
 
+// The separators between a CSI's parameters in `text`.
+long ParameterSeparators(std::string_view text) {
+  return static_cast<long>(std::count(text.begin(), text.end(), ';') + std::count(text.begin(), text.end(), ':'));
+}
+
 // The whole pen from a reset on, so no attribute of before survives. The
 // colours go in a CSI of their own when one would hold more than 16
 // parameters (every attribute and two colours of 24 bits).
@@ -115,9 +121,7 @@ void AppendPen(std::string& out, const Pen& pen) {
   const std::size_t attributes = out.size();
   AppendColour(out, pen.fg, 30);
   AppendColour(out, pen.bg, 40);
-  const auto parameters = 1 + std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ';') +
-                          std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ':');
-  if (parameters > kMostParameters) {
+  if (1 + ParameterSeparators(std::string_view(out).substr(start)) > kMostParameters) {
     // ";38;2;r;g;b;48;..." becomes "m\x1b[38;2;r;g;b;48;...": the same colours after the attributes
     out.replace(attributes, 1, "m\x1b[");
   }
@@ -231,9 +235,7 @@ std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
       // in it, so none of it may go out without its end.
       // One of more than 16 parameters crashes libvterm 0.1.4 (it writes
       // past its table of them), so it is dropped as well.
-      const auto separators = std::count(sequence_.begin(), sequence_.end(), ';') +
-                              std::count(sequence_.begin(), sequence_.end(), ':');
-      if (c != 'b' && sequence_.size() <= kLongestSequence && separators < kMostParameters) {
+      if (c != 'b' && sequence_.size() <= kLongestSequence && ParameterSeparators(sequence_) < kMostParameters) {
         out.append(sequence_).push_back(c);
       }
       filter_ = Filter::kText;

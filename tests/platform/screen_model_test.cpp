@@ -127,6 +127,17 @@ class Stream {
   std::mt19937 random_;
 };
 
+// `bytes` fed in two writes, cut at every place: the screen repaints as `expected`.
+void ExpectTheSameScreenAtEveryCut(const std::string& bytes, const std::string& expected) {
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ScreenModel model;
+    model.Feed(std::string_view(bytes).substr(0, cut));
+    model.Feed(std::string_view(bytes).substr(cut));
+    EXPECT_EQ(model.Repaint(), expected);
+  }
+}
+
 TEST(ScreenModelTest, RepaintOfAnEmptyScreenIsAClear) {
   ScreenModel model;
   EXPECT_EQ(model.Repaint(), "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J\x1b[1;1H\x1b[0m\x1b[?25h");
@@ -159,13 +170,7 @@ TEST(ScreenModelTest, ARepeatSequenceNeitherHangsNorActs) {
       "\x1b[2;1H\x1b[0m  AB"
       "\x1b[25;1H\x1b[0;7m Bar"
       "\x1b[10;5H\x1b[0;1;33m\x1b[?25h";
-  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    ScreenModel model;
-    model.Feed(std::string_view(bytes).substr(0, cut));
-    model.Feed(std::string_view(bytes).substr(cut));
-    EXPECT_EQ(model.Repaint(), expected);
-  }
+  ExpectTheSameScreenAtEveryCut(bytes, expected);
 }
 
 // A device control string (here a DECRQSS request, which crashed the
@@ -203,13 +208,7 @@ TEST(ScreenModelTest, TheLineDrawingSetActsAfterAGlyphInTheSameWrite) {
       "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J"
       "\x1b[1;1H\x1b[0m\xc2\xa0\xe2\x94\x80\xe2\x90\xa4q"
       "\x1b[1;5H\x1b[0m\x1b[?25h";
-  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-    SCOPED_TRACE(cut);
-    ScreenModel model;
-    model.Feed(std::string_view(bytes).substr(0, cut));
-    model.Feed(std::string_view(bytes).substr(cut));
-    EXPECT_EQ(model.Repaint(), expected);
-  }
+  ExpectTheSameScreenAtEveryCut(bytes, expected);
 }
 
 // Whatever a sysop's terminal showed before, and wherever in a sequence it
