@@ -62,6 +62,22 @@ CallerRead TakeCallerKey(Door& door, Key& key) {
   return CallerRead::Key;
 }
 
+// The digit where a cursor key sits on the numeric keypad; 0 for a key
+// that does not steer.
+uint8_t KeypadDigit(uint8_t scan) {
+  switch (scan) {
+    case kScanUp: return '8';
+    case kScanDown: return '2';
+    case kScanLeft: return '4';
+    case kScanRight: return '6';
+    case kScanHome: return '7';
+    case kScanPageUp: return '9';
+    case kScanEnd: return '1';
+    case kScanPageDown: return '3';
+    default: return 0;
+  }
+}
+
 Key ReadAnyKey(Door& door) {
   for (;;) {
     CheckTime(door);
@@ -122,18 +138,13 @@ uint8_t ReadKey(Door& door) { return ReadAnyKey(door).code; }
 uint8_t ReadRoomKey(Door& door) {
   const Key key = ReadAnyKey(door);
   if (key.code != kExtendedKey) return key.code;
-  // The cursor keys stand where they are on the numeric keypad.
-  switch (key.scan) {
-    case kScanUp: return '8';
-    case kScanDown: return '2';
-    case kScanLeft: return '4';
-    case kScanRight: return '6';
-    case kScanHome: return '7';
-    case kScanPageUp: return '9';
-    case kScanEnd: return '1';
-    case kScanPageDown: return '3';
-    default: return 0;
-  }
+  const uint8_t direction = KeypadDigit(key.scan);
+  // A cursor key that steers is the player's key as much as the digit it
+  // stands for. The key reader leaves the console's extended keys out of
+  // the input time, since most of them do nothing; only here is it known
+  // that this one steers.
+  if (direction != 0) door.time.lastInputTime = door.time.currentTime;
+  return direction;
 }
 
 uint8_t WaitForKey(Door& door) {

@@ -23,7 +23,9 @@ bool KeyWaiting(Door& door);
 uint8_t ReadKey(Door& door);
 // ReadKey for the keys of a room: the cursor keys of either keyboard give the
 // digit where they sit on the numeric keypad (up 8, down 2, left 4, right 6,
-// Home 7, PgUp 9, End 1, PgDn 3).
+// Home 7, PgUp 9, End 1, PgDn 3). A cursor key that steers counts as input
+// (LastInputTime), from the console as from the caller's line; the console's
+// other extended keys do not, here as everywhere.
 uint8_t ReadRoomKey(Door& door);
 // ReadKey until it gives a key for the caller (not 0).
 uint8_t WaitForKey(Door& door);

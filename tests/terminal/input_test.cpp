@@ -87,6 +87,31 @@ TEST_F(Input, TheLocalCursorKeysSteerToo) {
   EXPECT_EQ(door.sysopBarPage, 1) << "a sysop key in a room is still the sysop's";
 }
 
+// A sysop who steers with the cursor keys is at the keyboard: a cursor key
+// that turns the 'pede is input as a digit is; keys that do nothing are not.
+TEST_F(Input, ALocalCursorKeyThatSteersIsInput) {
+  struct Case {
+    const char* what;
+    uint8_t scan;
+    bool inARoom;
+    bool input;
+  } cases[] = {
+      {"cursor up in a room", 72, true, true},    {"PgDn in a room", 81, true, true},
+      {"End in a room", 79, true, true},          {"the keypad's centre in a room", 76, true, false},
+      {"Insert in a room", 82, true, false},      {"F7 in a room", 65, true, false},
+      {"cursor up at a box", 72, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.nowMs += 20'000;
+    const int32_t before = door.time.lastInputTime;
+    fake.FeedKeys(std::string{'\0', static_cast<char>(c.scan)});
+    c.inARoom ? ReadRoomKey(door) : ReadKey(door);
+    EXPECT_EQ(door.time.lastInputTime, c.input ? door.time.currentTime : before);
+    EXPECT_NE(door.time.currentTime, before);
+  }
+}
+
 // Over a modem or a relaying BBS the bytes of a sequence may come apart.
 TEST_F(Input, ASequenceSplitOnTheLineIsWaitedForAndALoneEscIsTheEscKey) {
   Remote();
