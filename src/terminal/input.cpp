@@ -159,8 +159,9 @@ std::string InputLine(Door& door, int maxLength, int column, int row) {
   for (;;) {
     const uint8_t key = ReadKey(door);
     const int count = static_cast<int>(text.size());
-    // DEL is Backspace on most terminals today (Linux telnet sends it).
-    if (key == kBackspace || key == kDelete || key == kSecondBackspace) {
+    // A terminal's DEL (what most send for Backspace) arrives as 8: the key
+    // decoders of both keyboards make it so.
+    if (key == kBackspace || key == kSecondBackspace) {
       if (count > 0) {
         SendBoth(door, Format("\x1b[%d;%df\b \b", row + 1, column + count + 1));
         text.pop_back();

@@ -29,8 +29,8 @@ uint8_t ReadKey(Door& door);
 uint8_t ReadRoomKey(Door& door);
 // ReadKey until it gives a key for the caller (not 0).
 uint8_t WaitForKey(Door& door);
-// One-line entry with echo at (column, row); 8, DEL (127) and 255 erase.
-// Returns the text, empty after ESC.
+// One-line entry with echo at (column, row); 8 and 255 erase (a terminal's
+// DEL comes from the key decoders as 8). Returns the text, empty after ESC.
 std::string InputLine(Door& door, int maxLength, int column, int row);
 // Waits for Y, N or Enter; true for yes.
 bool AskYesNo(Door& door);

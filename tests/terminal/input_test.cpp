@@ -280,8 +280,10 @@ TEST_F(Input, InputLineEditing) {
       {"abc\x1b", "", "\x1b[19;47fc"},
       {"a\tb\r", "ab", "\x1b[19;46fb"},
       {std::string("a\0H\x80\xe9" "b\r", 7), "ab", "\x1b[19;46fb"},
-      {"ab\x7f\r", "a", "\x1b[19;47f\b \b"},
-      {"\x7f\r", "", "\a"},
+      // The key decoders give 8 for a terminal's DEL; a key code 127 is
+      // no Backspace and, like 128-254, is ignored without a sound.
+      {"ab\x7f\r", "ab", "\x1b[19;46fb"},
+      {"\x7f\r", "", "\x1b[19;45f"},
       {std::string(21, 'x') + "yz\r", std::string(21, 'x'), "\a\a"},
       {std::string(21, 'x') + "\bq\r", std::string(20, 'x') + "q", "\x1b[19;65fq"},
   };
