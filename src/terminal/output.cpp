@@ -58,8 +58,12 @@ void SendCallerCharBoth(Door& door, uint8_t character) {
     SendCharBoth(door, character);
     return;
   }
-  const char caret[2] = {'^', static_cast<char>(character + '@')};
-  door.platform.WriteLocal(std::string_view(caret, 2));
+  // One cell, as the control takes on the caller's screen, so that a
+  // Backspace after it leaves both screens alike. The CP437 block is a glyph
+  // on every console: UTF-8 makes it U+25A0, an 8-bit one shows its own
+  // letter for 0xFE (it lies above the C1 controls 128-159).
+  constexpr char kControlCell = '\xfe';
+  door.platform.WriteLocal(std::string_view(&kControlCell, 1));
   if (door.caller.comPort != 0) link_send(door, character);
 }
 

@@ -18,9 +18,10 @@ void SendRemote(Door& door, std::string_view text);
 void SendCharBoth(Door& door, uint8_t character);
 // A byte the caller typed in the chat, echoed like SendCharBoth. The caller's
 // own screen gets it unchanged, ESC included; the local screen shows a control
-// byte (below 32 apart from 8, 10 and 13) in caret form, ^[ for ESC, so
-// nothing the caller types acts on the sysop's terminal, or on anything that
-// mirrors the local screen. DEL erases, as Backspace does.
+// byte (below 32 apart from 8, 10 and 13) in one cell, as the CP437 block
+// 0xFE, so the two screens stay in step and nothing the caller types acts on
+// the sysop's terminal, or on anything that mirrors the local screen. DEL
+// erases, as Backspace does.
 void SendCallerCharBoth(Door& door, uint8_t character);
 // Text for the sysop's eyes only.
 void SendLocal(Door& door, std::string_view text);

@@ -161,14 +161,20 @@ TEST_F(RemoteE2e, TheCallersControlsInTheChatDoNotActOnTheSysopsTerminal) {
   PtySession sysop(SKARROW_BINARY, Args(caller.LineOption()), dir_.path());
   ASSERT_NO_FATAL_FAILURE(OpenChat(caller, sysop));
 
-  // A window title and a write to the sysop's clipboard.
+  // A window title and a write to the sysop's clipboard: each control byte
+  // is one block on the sysop's screen.
   caller.Send("\x1b]0;owned\a\x1b]52;c;b3duZWQ=\aok");
-  ASSERT_TRUE(sysop.WaitForText("^[]0;owned^G^[]52;c;b3duZWQ=^Gok")) << sysop.ScreenText();
+  ASSERT_TRUE(sysop.WaitForText("\u25a0]0;owned\u25a0\u25a0]52;c;b3duZWQ=\u25a0ok")) << sysop.ScreenText();
   EXPECT_EQ(sysop.Output().find("\x1b]"), std::string::npos);
   EXPECT_EQ(sysop.Output().find('\a'), std::string::npos);
   // The caller's own screen gets its bytes back as they were typed.
   ASSERT_TRUE(caller.WaitForText("ok")) << caller.ScreenText();
   EXPECT_NE(caller.Output().find("\x1b]0;owned\a\x1b]52;c;b3duZWQ=\aok"), std::string::npos);
+  // A Backspace after a control takes the whole of it away.
+  caller.Send("\x1b\b!");
+  ASSERT_TRUE(sysop.WaitForText("\u25a0ok!")) << sysop.ScreenText();
+  for (int n = 0; n < 100 && caller.Output().find("ok\x1b\b \b!") == std::string::npos; ++n) caller.Pump(20);
+  EXPECT_NE(caller.Output().find("ok\x1b\b \b!"), std::string::npos);
 
   sysop.Send("\x1b");
   ASSERT_TRUE(sysop.WaitForText("REMOTE TITLE")) << sysop.ScreenText();

@@ -87,6 +87,34 @@ TEST_F(Writers, SendCharBothTable) {
   }
 }
 
+// In the chat the caller's control bytes go back to the caller unchanged and
+// take one cell on the local screen, the CP437 block 0xFE, which acts on no
+// terminal; so a Backspace after one erases it on both screens alike.
+TEST_F(Writers, TheCallersControlBytesTakeOneInertCellLocally) {
+  struct Case {
+    std::string typed;
+    std::string local;
+    std::string remote;
+  } cases[] = {
+      {"a\x1b\b", "a\xfe\b \b", "a\x1b\b \b"},
+      {std::string("\0\x01\a\t\x0b\x0c\x0e\x1a\x1c\x1f", 10), std::string(10, '\xfe'),
+       std::string("\0\x01\a\t\x0b\x0c\x0e\x1a\x1c\x1f", 10)},
+      // The line controls keep their meaning; DEL and 255 erase.
+      {"x\r\n\x7f\xff", "x\n\n\b \b\b \b", "x\r\n\r\n\b \b\b \b"},
+      {" ~\x80\xfe", " ~\x80\xfe", " ~\x80\xfe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakePlatform f;
+    Door d{f};
+    d.caller.comPort = 1;
+    d.caller.lineFeeds = true;
+    for (char byte : c.typed) SendCallerCharBoth(d, static_cast<uint8_t>(byte));
+    EXPECT_EQ(f.local, c.local);
+    EXPECT_EQ(f.remote, c.remote);
+  }
+}
+
 TEST_F(Writers, SendLocalIsForTheSysopOnly) {
   Remote(true);
   SendLocal(door, "sysop\n");
