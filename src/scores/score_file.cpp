@@ -90,8 +90,7 @@ bool OpenForUpdate(Door& door, std::unique_ptr<InputFile>& file) {
   }
 }
 
-// The name box of a game played at the sysop's keyboard. Keeps the lock: the
-// list is rebuilt around the typed name.
+// The name box of a game played at the sysop's keyboard.
 void AskLocalName(Door& door) {
   SendBoth(door, "\x1b[18;15f.---------------------------------------------------.");
   SendBoth(door, "\x1b[19;15f| Your name, for the records:                       |");
@@ -115,6 +114,30 @@ std::string NewEntryText(const Door& door) {
   return text;
 }
 
+// The list of `file` rebuilt with the finished game before the first entry
+// it beats: the first 99 entries read (a file with fewer, damaged or written
+// by hand, is read to its end and the missing entries count as those of a
+// fresh list), 100 when the game takes position 99. Returns the game's
+// position, 0 when it does not enter.
+int RebuildList(const Door& door, InputFile& file, std::string& list) {
+  TextReader reader(file);
+  int written = 0;
+  int position = 0;
+  while (written < kScoresKept) {
+    ScoreEntry entry;
+    if (!ReadScoreEntry(reader, entry)) entry = ScoreEntry{0, kFreshText};
+    if (position == 0 && door.game.score > entry.score) {
+      AppendDos(list, Format("%d\n", static_cast<int16_t>(door.game.score)));
+      AppendDos(list, NewEntryText(door) + "\n");
+      ++written;
+      position = written;
+    }
+    AppendDos(list, Format("%d\n%s\n", static_cast<int16_t>(entry.score), entry.text.c_str()));
+    ++written;
+  }
+  return position;
+}
+
 }  // namespace
 
 bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry) {
@@ -132,27 +155,19 @@ bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry) {
 int UpdateScores(Door& door) {
   std::unique_ptr<InputFile> file;
   if (!OpenForUpdate(door, file)) return 0;
-
-  TextReader reader(*file);
   std::string list;
-  int written = 0;
-  int result = 0;
-  bool placed = false;
-  while (written < kScoresKept) {
-    // A file with fewer entries (damaged or written by hand) is read to its
-    // end; the missing entries count as the entries of a fresh list.
-    ScoreEntry entry;
-    if (!ReadScoreEntry(reader, entry)) entry = ScoreEntry{0, kFreshText};
-    if (!placed && door.game.score > entry.score) {
-      if (IsLocalUser(door.caller.name)) AskLocalName(door);
-      AppendDos(list, Format("%d\n", static_cast<int16_t>(door.game.score)));
-      AppendDos(list, NewEntryText(door) + "\n");
-      placed = true;
-      ++written;
-      result = written;
-    }
-    AppendDos(list, Format("%d\n%s\n", static_cast<int16_t>(entry.score), entry.text.c_str()));
-    ++written;
+  int position = RebuildList(door, *file, list);
+
+  if (position > 0 && IsLocalUser(door.caller.name)) {
+    // Nobody types while holding the list: a node whose game ends meanwhile
+    // would find it held for as long as the name takes, and lose its game.
+    // The lock goes while the name is asked; the game then takes its place
+    // in the list as it is by then, or none if better games came in.
+    file.reset();
+    AskLocalName(door);
+    if (!OpenForUpdate(door, file)) return 0;
+    list.clear();
+    position = RebuildList(door, *file, list);
   }
 
   // The new list replaces the old one while the lock is still held, so no
@@ -164,7 +179,7 @@ int UpdateScores(Door& door) {
     ReportFailure(door, "rewritten", error);
     return 0;
   }
-  return result;
+  return position;
 }
 
 }  // namespace skarrow

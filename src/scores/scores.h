@@ -26,7 +26,10 @@ struct ScoreEntry {
 // leaves the text empty.
 bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry);
 // Enters the finished game into "pedescor.dat". Returns its position 1-99,
-// or 0 when it did not enter or the file could not be updated.
+// or 0 when it did not enter or the file could not be updated. The list is
+// held locked only while it is read and replaced: the name box of the local
+// player is shown with the lock let go, and the game then takes its place in
+// the list as it is after the name (none when other games pushed it out).
 int UpdateScores(Door& door);
 // The high-score table with the entry at `position` marked (0: none).
 void ShowHighScores(Door& door, int position);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/door.h"
@@ -237,6 +240,98 @@ TEST_F(ScoreFile, DamagedFilesGiveAClearList) {
     }
     while (expected.size() < 99) expected.push_back(kNoOne);
     EXPECT_EQ(list, expected);
+  }
+}
+
+// One door folder shared by two nodes: an exclusive open of the list is
+// refused while another is open, as the file lock does, and another node's
+// game ends while the local player types a name.
+class SharedFolder : public FakePlatform {
+ public:
+  int locks = 0;  // exclusive opens not closed yet
+  int heldFound = 0;
+  bool typedUnderLock = false;
+  std::function<void()> whileTyping;  // run at the first key typed
+
+  OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                      int& error) override {
+    if (share != Share::DenyNone && locks > 0) {
+      ++heldFound;
+      error = 11;
+      return OpenStatus::Held;
+    }
+    const OpenStatus status = FakePlatform::OpenRead(name, share, file, error);
+    if (status == OpenStatus::Ok && share == Share::Exclusive) file = std::make_unique<Locked>(std::move(file), locks);
+    return status;
+  }
+  uint8_t ReadLocalKey() override {
+    typedUnderLock = typedUnderLock || locks > 0;
+    if (whileTyping) std::exchange(whileTyping, nullptr)();
+    return FakePlatform::ReadLocalKey();
+  }
+
+ private:
+  class Locked : public InputFile {
+   public:
+    Locked(std::unique_ptr<InputFile> file, int& locks) : file_(std::move(file)), locks_(locks) { ++locks_; }
+    ~Locked() override { --locks_; }
+    int Get() override { return file_->Get(); }
+
+   private:
+    std::unique_ptr<InputFile> file_;
+    int& locks_;
+  };
+};
+
+// Nobody types a name while holding the list: another node's game that ends
+// meanwhile is entered at its first attempt, and the typed name's game goes
+// where the list has room for it once the name is in.
+TEST(ScoreFileShared, AnotherNodesGameIsEnteredWhileTheLocalPlayerTypes) {
+  struct Case {
+    const char* what;
+    uint16_t ours;
+    uint16_t theirs;
+    int theirPosition;
+    int ourPosition;  // 0: pushed out of the list
+  } cases[] = {
+      {"theirs comes in above ours", 505, 605, 40, 51},
+      {"theirs comes in below ours", 505, 405, 60, 50},
+      {"theirs takes the last place ours had", 15, 15, 99, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedFolder fake;
+    fake.AddFile("pedescor.dat", ListText(Descending(99)));
+    Door ours{fake};
+    Door theirs{fake};
+    for (Door* door : {&ours, &theirs}) {
+      door->caller.doorMode = kDoorSys;
+      StartClock(*door);
+      door->game.room = 3;
+      door->game.highestRoom = 3;
+    }
+    ours.caller.name = "Local user";
+    ours.caller.doorMode = kLocal;
+    ours.game.score = c.ours;
+    theirs.caller.name = "Bea";
+    theirs.game.score = c.theirs;
+    int theirPosition = -1;
+    fake.whileTyping = [&] { theirPosition = UpdateScores(theirs); };
+    fake.FeedKeys("Ann\r");
+    EXPECT_EQ(UpdateScores(ours), c.ourPosition);
+    EXPECT_EQ(theirPosition, c.theirPosition);
+    EXPECT_EQ(fake.heldFound, 0);
+    EXPECT_FALSE(fake.typedUnderLock);
+    EXPECT_EQ(fake.local.find("network-locked"), std::string::npos);
+    EXPECT_EQ(ours.caller.name, "Ann");
+
+    std::vector<ScoreEntry> expected = Descending(99);
+    expected.insert(expected.begin() + (c.theirPosition - 1), ScoreEntry{c.theirs, "Bea who died in room 3"});
+    if (c.ourPosition > 0) {
+      expected.insert(expected.begin() + (c.ourPosition - 1), ScoreEntry{c.ours, "Ann who died in room 3"});
+    }
+    expected.resize(99);
+    EXPECT_EQ(ParseList(fake.File("pedescor.dat").value_or("")), expected);
   }
 }
 
