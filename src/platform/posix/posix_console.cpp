@@ -105,6 +105,11 @@ void OnCrash(int signal) {
 
 void InstallSignals() {
   ::signal(SIGPIPE, SIG_IGN);
+  // A BBS may limit its doors' files (ulimit -f): a write past the limit then
+  // fails with EFBIG, as one on a full disk fails with ENOSPC, and the score
+  // update and the log report it, instead of the signal ending the door in
+  // the middle of a visit.
+  ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction hangup {};
   hangup.sa_handler = OnHangup;
   ::sigemptyset(&hangup.sa_mask);

@@ -116,13 +116,17 @@ class FileLog : public LogSink {
     // O_NONBLOCK: a FIFO whose reader is slow or gone never holds the game.
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return Fail(errno);
-    ssize_t n = -1;
-    do {
-      n = ::write(fd, text.data(), text.size());
-    } while (n < 0 && errno == EINTR);
+    std::string_view rest = text;
+    ssize_t n = WriteOnce(fd, rest);
+    // A line cut short by a full disk or by the file-size limit: the rest,
+    // tried once more, says which.
+    if (n > 0 && static_cast<std::size_t>(n) < rest.size()) {
+      rest.remove_prefix(static_cast<std::size_t>(n));
+      n = WriteOnce(fd, rest);
+    }
     const int error = errno;
     ::close(fd);
-    if (n == static_cast<ssize_t>(text.size())) return true;
+    if (n == static_cast<ssize_t>(rest.size())) return true;
     if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return true;  // a full FIFO: dropped
     return Fail(n < 0 ? error : ENOSPC);
   }
@@ -130,6 +134,14 @@ class FileLog : public LogSink {
   std::string Problem() const override { return problem_; }
 
  private:
+  static ssize_t WriteOnce(int fd, std::string_view bytes) {
+    ssize_t n = -1;
+    do {
+      n = ::write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
   bool Fail(int error) {
     problem_ = ErrorText(error);
     // With the caller on standard input/output nobody sees the console: the

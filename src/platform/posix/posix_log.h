@@ -24,8 +24,10 @@ std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath);
 // A file of lines "2024-05-01T12:34:56+0200 skarrow[pid]: line". Each line
 // opens the file anew (O_APPEND, created when missing), goes out in one
 // write() and closes it again, so lines of many nodes stay whole, a rotated
-// log is followed, and a folder that has gone is seen at once. When the file
-// cannot be written, that is said once in the system log at
+// log is followed, and a folder that has gone is seen at once. A write past
+// the process's file-size limit (the door ignores SIGXFSZ) fails like one on
+// a full disk, with "File too large". When the file cannot be written, that
+// is said once in the system log at
 // `fallbackSocket` as well (empty: not).
 std::unique_ptr<LogSink> OpenFileLog(const std::string& path, const std::string& fallbackSocket);
 
