@@ -225,8 +225,7 @@ void AskName(Door& door) {
 }  // namespace
 
 void Startup(Door& door, const std::vector<std::string>& args) {
-  // The log comes first, so that even a command line the door cannot use
-  // leaves its trace there.
+  // The log is chosen first, so that every line of the visit reaches it.
   OpenEventLog(door, LogTarget(args));
   SendLocal(door, "\x1b[2J");
   SendLocal(door, kTitleLine);
@@ -284,9 +283,10 @@ void Startup(Door& door, const std::vector<std::string>& args) {
 }
 
 void ShowUsage(Door& door, const std::string& firstLine) {
+  // No visit has begun: the node's log hears nothing of a command line the
+  // door cannot use, and is not even opened.
+  CloseEventLog(door);
   SendLocal(door, Format("%s\n", firstLine.c_str()));
-  if (!firstLine.empty()) LogError(door, "command-line", firstLine);
-  SetVisitEnd(door, VisitEnd::Usage);
   for (const char* line : kUsageLines) SendLocal(door, line);
 
   Platform& platform = door.platform;

@@ -15,6 +15,7 @@ void Startup(Door& door, const std::vector<std::string>& args);
 // before one was chosen.
 const char* ModeWord(char mode);
 // The usage screen with `firstLine` above it and its 30-second countdown.
+// No visit has begun: nothing is logged.
 [[noreturn]] void ShowUsage(Door& door, const std::string& firstLine);
 
 }  // namespace skarrow

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/log_sink.h"
@@ -17,15 +18,17 @@ enum class VisitEnd : uint8_t {
   CarrierLost,   // the line hung up (a hang-up signal is told apart at the end)
   ForcedExit,    // the sysop's F6
   DeclinedAnsi,  // the caller chose to go back at the ANSI question
-  Usage,         // the usage screen: no door mode, or a command line short of its data
   Error,         // a file the door needs could not be read
 };
 
 // The node's log, which the events of every layer reach through the door:
 // the sink the platform opened (nothing when logging is off or has failed)
-// and what the last line will say.
+// and what the last line will say. Until the first line the log is only the
+// sysop's choice (`target`): a usage screen, where no visit has begun, opens
+// none.
 struct EventLog {
   std::unique_ptr<LogSink> sink;
+  std::optional<std::string> target;
   VisitEnd end = VisitEnd::Unknown;
 };
 

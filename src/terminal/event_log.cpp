@@ -29,7 +29,6 @@ const char* ReasonWord(VisitEnd end) {
     case VisitEnd::CarrierLost: return "carrier-lost";
     case VisitEnd::ForcedExit: return "forced-exit";
     case VisitEnd::DeclinedAnsi: return "declined-ansi";
-    case VisitEnd::Usage: return "usage";
     case VisitEnd::Error: return "error";
     case VisitEnd::Unknown: break;
   }
@@ -38,12 +37,26 @@ const char* ReasonWord(VisitEnd end) {
 
 bool Blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
+// The log, opened now when this is its first line.
+LogSink* Sink(Door& door) {
+  if (door.log.target) {
+    door.log.sink = door.platform.OpenLog(*door.log.target);
+    door.log.target.reset();
+  }
+  return door.log.sink.get();
+}
+
 }  // namespace
 
-void OpenEventLog(Door& door, const std::string& target) { door.log.sink = door.platform.OpenLog(target); }
+void OpenEventLog(Door& door, const std::string& target) { door.log.target = target; }
+
+void CloseEventLog(Door& door) {
+  door.log.target.reset();
+  door.log.sink.reset();
+}
 
 void LogEvent(Door& door, std::string_view text, LogLevel level) {
-  LogSink* sink = door.log.sink.get();
+  LogSink* sink = Sink(door);
   if (sink == nullptr) return;
   const std::string line = Format("node=%d ", door.caller.node) + std::string(text);
   if (sink->Write(level, line)) return;
@@ -66,7 +79,7 @@ std::string LogText(std::string_view text) {
 }
 
 void LogError(Door& door, const char* source, std::string_view shown, std::string_view more) {
-  if (door.log.sink == nullptr) return;
+  if (Sink(door) == nullptr) return;
   // The bell and the line ends become blanks and go with the others around it.
   std::string message = InertText(shown);
   while (!message.empty() && Blank(message.back())) message.pop_back();
@@ -87,7 +100,7 @@ void SetVisitEnd(Door& door, VisitEnd end) {
 }
 
 void LogVisitEnd(Door& door) {
-  if (door.log.sink == nullptr) return;
+  if (Sink(door) == nullptr) return;
   const VisitEnd end = door.log.end;
   const std::string signal = door.platform.HangupSignalName();
   if ((end == VisitEnd::CarrierLost || end == VisitEnd::Unknown) && !signal.empty()) {

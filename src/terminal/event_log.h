@@ -17,9 +17,13 @@ struct Door;
 // quote in it shown as ' and CP437 letters as UTF-8, so nothing in a name can
 // forge a field or act on the terminal that shows the log.
 
-// Opens the log the sysop chose: `target` is the command line's choice,
-// empty when there was none (Platform::OpenLog).
+// Takes the log the sysop chose: `target` is the command line's choice,
+// empty when there was none (Platform::OpenLog). The platform opens it for
+// the first line.
 void OpenEventLog(Door& door, const std::string& target);
+// No visit has begun (the usage screen): no log is opened, and nothing more
+// is logged.
+void CloseEventLog(Door& door);
 // Writes "node=<node> " and the text. Never stops the game: a log that cannot
 // be written is reported once on the local screen and then left alone.
 void LogEvent(Door& door, std::string_view text, LogLevel level = LogLevel::Info);

@@ -151,12 +151,6 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
     const char* door32 = nullptr;  // DOOR32.SYS, when there is one
   };
   const Case cases[] = {
-      {"no such door mode", {"XYZ\x1b"}, "", {"node=0 error source=command-line message=\"Invalid door mode 'XYZ '.\"",
-                                               "node=0 end reason=usage"}},
-      {"a command line short of its data", {"CMDLINE", "Jo"}, "",
-       {"node=0 error source=command-line message=\"Command-Line mode needs four arguments at the end: 'Name' COM "
-        "baud time\"",
-        "node=0 end reason=usage"}},
       {"no drop file", {"DOORSYS", "/N4", "/P/srv/bbs/node4"}, "",
        {"node=4 error source=drop-file message=\"Error reading Standard2 door file '/srv/bbs/node4\\DOOR.SYS'\" "
         "errno=2",
@@ -193,6 +187,29 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
     EXPECT_EQ(lines, c.lines);
     ASSERT_GE(node.fake.logLevels.size(), 2u);
     EXPECT_EQ(node.fake.logLevels[node.fake.logLevels.size() - 2], LogLevel::Error);
+  }
+}
+
+// The usage screen comes before any visit: the sysop's log is not even
+// opened, whatever the command line names.
+TEST(EventLog, TheUsageScreenOpensNoLog) {
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"no arguments", {}},
+      {"no such door mode", {"XYZ", "/Eusage.log"}},
+      {"a command line short of its data", {"CMDLINE", "/Eusage.log", "/N2", "Jo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Node node;
+    node.KeysEvery(1, "x");
+    node.Visit(c.args);
+    EXPECT_NE(node.fake.local.find("Invocation:\n"), std::string::npos) << node.fake.local;
+    EXPECT_EQ(node.fake.logTargets, Lines{});
+    EXPECT_EQ(node.fake.log, Lines{});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/pty_harness.h"
+#include "support/without_system_log.h"
 
 namespace skarrow {
 namespace {
@@ -139,6 +140,20 @@ TEST_F(DoorWrapper, SetupMakesADoorFolderFromTheCatacombsAndKeepsWhatIsThere) {
   ASSERT_TRUE(s.WaitForText("Enter the catacombs")) << s.ScreenText();
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// Without a system log the door's default log drops its lines: the sysop who
+// sets up a door folder hears of it, and how to keep them.
+TEST_F(DoorWrapper, SetupSaysWhenTheMachineHasNoSystemLog) {
+  const std::optional<Command> setup = WithoutSystemLog(SKARROW_WRAPPER, {"--setup", Path("logless")});
+  if (!setup) GTEST_SKIP() << "this machine has a system log, and hiding it needs root";
+  PtySession s(setup->binary, setup->args, dir_.path());
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_NE(Text(s).find("skarrow-door: this machine has no system log (/dev/log): the door's log lines are dropped\n"
+                         "skarrow-door: to keep them, name a file: skarrow /E<file>, or SKARROW_LOG=<file> "
+                         "(SKARROW.DOC 4.7)\n"),
+            std::string::npos)
+      << Text(s);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "support/child_process.h"
 #include "support/pty_harness.h"
+#include "support/without_system_log.h"
 
 namespace skarrow {
 namespace {
@@ -152,6 +153,56 @@ TEST_F(LogE2e, ALogThatIsNoFileIsReportedAndTheDoorPlaysOn) {
       << sysop.ScreenText();
   sysop.Send("q");
   EXPECT_EQ(sysop.WaitExit(5000), 0);
+}
+
+// A machine without a system log is no fault: the log nobody named drops its
+// lines as syslog(3) does, and the console shows nothing of it.
+TEST_F(LogE2e, WithoutASystemLogTheDefaultLogDropsItsLinesQuietly) {
+  const std::optional<Command> door = WithoutSystemLog(SKARROW_BINARY, {"LOCAL"});
+  if (!door) GTEST_SKIP() << "this machine has a system log, and hiding it needs root";
+  // No log named: not by the command line, nor by SKARROW_LOG (empty).
+  PtySession sysop(door->binary, door->args, dir_.path(), PtySession::Console::Utf8, {"SKARROW_LOG="});
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  sysop.Send("\x1bOQ");  // F2: a line for the log
+  ASSERT_TRUE(sysop.WaitForText("Time left:241")) << sysop.ScreenText();
+  sysop.Send("q");
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+  // The start-up lines, then the title's clear, and nothing else anywhere.
+  const std::string& output = sysop.Output();
+  const std::string startup = "\x1b[2J\x1b[HSkarrowpit v1.1\r\nUsing Local mode\r\n\x1b[37;40m\x1b[2J\x1b[H";
+  EXPECT_EQ(output.substr(0, startup.size()), startup) << output;
+  EXPECT_EQ(output.find("The log cannot be written"), std::string::npos) << output;
+}
+
+TEST_F(LogE2e, ASystemLogTheSysopNamedIsReportedOnceWhenItIsNotThere) {
+  for (const char* named : {"/Esyslog", "/ESysLog"}) {
+    SCOPED_TRACE(named);
+    const std::optional<Command> door = WithoutSystemLog(SKARROW_BINARY, {"LOCAL", named});
+    if (!door) GTEST_SKIP() << "this machine has a system log, and hiding it needs root";
+    PtySession sysop(door->binary, door->args, dir_.path());
+    ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+    sysop.Send("q");
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    const std::string& output = sysop.Output();
+    const std::string report = "** The log cannot be written (syslog /dev/log: ";
+    EXPECT_NE(output.find(report), std::string::npos) << output;
+    EXPECT_EQ(output.find(report), output.rfind(report));
+  }
+}
+
+// A command line the door cannot use shows the usage screen before any
+// visit has begun: the log the sysop named is not opened.
+TEST_F(LogE2e, TheUsageScreenOpensNoLog) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"XYZ", "/Eusage.log"},
+                                               std::vector<std::string>{"CMDLINE", "/Eusage.log", "Jo"}}) {
+    SCOPED_TRACE(args.front());
+    PtySession sysop(SKARROW_BINARY, args, dir_.path());
+    ASSERT_TRUE(sysop.WaitForText("Press a key, or just wait")) << sysop.ScreenText();
+    sysop.Send("x");
+    EXPECT_EQ(sysop.WaitExit(5000), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/usage.log"));
+    EXPECT_EQ(sysop.Output().find("The log cannot be written"), std::string::npos) << sysop.Output();
+  }
 }
 
 }  // namespace

@@ -234,10 +234,21 @@ TEST_F(PosixLog, ASystemLogThatTakesNothingNeverHoldsTheGame) {
       << "a full socket drops lines instead of waiting";
 }
 
-TEST_F(PosixLog, NoSystemLogIsAProblem) {
-  auto log = OpenSystemLog(Path("no-such-socket"));
-  EXPECT_FALSE(log->Write(LogLevel::Info, "node=1 start"));
-  EXPECT_EQ(log->Problem(), "No such file or directory");
+TEST_F(PosixLog, NoSystemLogIsAProblemOnlyWhenTheSysopNamedIt) {
+  auto named = OpenSystemLog(Path("no-such-socket"), SystemLogChoice::Named);
+  EXPECT_FALSE(named->Write(LogLevel::Info, "node=1 start"));
+  EXPECT_EQ(named->Problem(), "No such file or directory");
+
+  // The log nobody chose drops its lines as syslog(3) does, and finds a
+  // daemon that starts later.
+  auto quiet = OpenSystemLog(Path("dev-log"), SystemLogChoice::Default);
+  EXPECT_TRUE(quiet->Write(LogLevel::Info, "node=1 start"));
+  EXPECT_TRUE(quiet->Write(LogLevel::Info, "node=1 sysop key=F2"));
+  FakeSystemLog system(Path("dev-log"));
+  EXPECT_TRUE(quiet->Write(LogLevel::Info, "node=1 end reason=quit"));
+  const std::string line = system.Next();
+  EXPECT_NE(line.find("node=1 end reason=quit"), std::string::npos) << line;
+  EXPECT_EQ(system.Next(), "");
 }
 
 TEST_F(PosixLog, TheTargetAndTheEnvironment) {

@@ -42,7 +42,9 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 class SystemLog : public LogSink {
  public:
-  explicit SystemLog(std::string socketPath) : path_(std::move(socketPath)) { Connect(); }
+  SystemLog(std::string socketPath, SystemLogChoice choice) : path_(std::move(socketPath)), choice_(choice) {
+    Connect();
+  }
   ~SystemLog() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -59,8 +61,8 @@ class SystemLog : public LogSink {
     message += Cut(line);
     if (Send(message)) return true;
     // The log daemon may have been restarted: one more try on a new socket.
-    if (!Connect()) return false;
-    return Send(message);
+    if (Connect() && Send(message)) return true;
+    return choice_ == SystemLogChoice::Default;
   }
   std::string Name() const override { return "syslog " + path_; }
   std::string Problem() const override { return problem_; }
@@ -103,6 +105,7 @@ class SystemLog : public LogSink {
   }
 
   std::string path_;
+  SystemLogChoice choice_;
   int fd_ = -1;
   std::string problem_;
 };
@@ -147,7 +150,7 @@ class FileLog : public LogSink {
     // With the caller on standard input/output nobody sees the console: the
     // system log is told too.
     if (!fallback_.empty()) {
-      SystemLog(fallback_).Write(LogLevel::Error, "cannot write the log " + path_ + " (" + problem_ +
+      SystemLog(fallback_, SystemLogChoice::Named).Write(LogLevel::Error, "cannot write the log " + path_ + " (" + problem_ +
                                                       "); nothing more is logged there");
     }
     return false;
@@ -166,8 +169,8 @@ bool SameWord(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath) {
-  return std::make_unique<SystemLog>(socketPath);
+std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath, SystemLogChoice choice) {
+  return std::make_unique<SystemLog>(socketPath, choice);
 }
 
 std::unique_ptr<LogSink> OpenFileLog(const std::string& path, const std::string& fallbackSocket) {
@@ -180,7 +183,8 @@ std::unique_ptr<LogSink> OpenPosixLog(const std::string& target) {
     const char* variable = std::getenv("SKARROW_LOG");
     if (variable != nullptr) chosen = variable;
   }
-  if (chosen.empty() || SameWord(chosen, "syslog")) return OpenSystemLog(kSystemLogSocket);
+  if (chosen.empty()) return OpenSystemLog(kSystemLogSocket, SystemLogChoice::Default);
+  if (SameWord(chosen, "syslog")) return OpenSystemLog(kSystemLogSocket, SystemLogChoice::Named);
   if (SameWord(chosen, "none")) return nullptr;
   std::replace(chosen.begin(), chosen.end(), '\\', '/');
   return OpenFileLog(chosen, kSystemLogSocket);
