@@ -155,6 +155,22 @@ TEST_F(LogE2e, ALogThatIsNoFileIsReportedAndTheDoorPlaysOn) {
   EXPECT_EQ(sysop.WaitExit(5000), 0);
 }
 
+// A folder others can write could hold a link planted to lead the lines
+// elsewhere: the sysop hears once why the log stays empty, and plays on.
+TEST_F(LogE2e, ALogInAFolderOthersCanWriteIsRefusedAndTheDoorPlaysOn) {
+  std::filesystem::create_directory(dir_.path() + "/shared");
+  std::filesystem::permissions(dir_.path() + "/shared", std::filesystem::perms::all);
+  PtySession sysop(SKARROW_BINARY, {"LOCAL", "/Eshared/node.log"}, dir_.path());
+  ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+  sysop.Send("q");
+  EXPECT_EQ(sysop.WaitExit(5000), 0);
+  EXPECT_NE(sysop.Output().find("** The log cannot be written (shared/node.log: in a folder others can write). "
+                                "Nothing more is logged. **"),
+            std::string::npos)
+      << sysop.Output();
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/shared/node.log"));
+}
+
 // A machine without a system log is no fault: the log nobody named drops its
 // lines as syslog(3) does, and the console shows nothing of it.
 TEST_F(LogE2e, WithoutASystemLogTheDefaultLogDropsItsLinesQuietly) {

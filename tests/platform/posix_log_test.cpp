@@ -1,6 +1,7 @@
 #include "platform/posix/posix_log.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -200,6 +202,98 @@ TEST_F(PosixLog, AFolderThatGoesAndAPathThatIsNoFileFail) {
   std::ofstream(Path("skarrow.log")) << "";
   EXPECT_FALSE(underAFile->Write(LogLevel::Info, "node=1 start"));
   EXPECT_EQ(underAFile->Problem(), "Not a directory");
+}
+
+// Where others could plant a link (or a file in the log's place), the door
+// must not append its lines, in which a caller chooses the name, to a file of
+// the planter's choosing: the log file is refused in a folder others can
+// write, unless the folder is sticky and the file is the door's own, and a
+// link is followed only when it is the door's user's (or root's).
+struct PlantedLog {
+  const char* trace;
+  mode_t folderMode;
+  enum Kind { Missing, File, Link, RelativeLink } kind;
+  bool foreign;         // the file or link belongs to another user (65534)
+  std::string problem;  // empty: the line is written
+};
+
+class PosixLogPlanted : public PosixLog {
+ protected:
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Runs one case in a folder of its own: "precious" is the file a planted
+  // link would lead to, beside the folder.
+  void Run(const PlantedLog& c, int index) {
+    SCOPED_TRACE(c.trace);
+    const std::string folder = Path("folder" + std::to_string(index));
+    const std::string precious = Path("precious" + std::to_string(index));
+    const std::string log = folder + "/node.log";
+    std::filesystem::create_directory(folder);
+    std::ofstream(precious) << "precious\n";
+    switch (c.kind) {
+      case PlantedLog::Missing: break;
+      case PlantedLog::File: std::ofstream(log) << ""; break;
+      case PlantedLog::Link: std::filesystem::create_symlink(precious, log); break;
+      case PlantedLog::RelativeLink:
+        std::filesystem::create_symlink("../precious" + std::to_string(index), log);
+        break;
+    }
+    if (c.foreign) {
+      ASSERT_EQ(::lchown(log.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+    auto sink = OpenFileLog(log, "");
+    const bool written = sink->Write(LogLevel::Info, "node=1 start caller=\"$(touch x)\"");
+    const bool linked = c.kind == PlantedLog::Link || c.kind == PlantedLog::RelativeLink;
+    const std::string wrote = linked ? precious : log;
+    if (c.problem.empty()) {
+      EXPECT_TRUE(written) << sink->Problem();
+      EXPECT_NE(ReadAll(wrote).find("node=1 start"), std::string::npos) << ReadAll(wrote);
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(sink->Problem(), c.problem);
+      EXPECT_EQ(ReadAll(precious), "precious\n");
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(log)), c.kind != PlantedLog::Missing);
+      EXPECT_EQ(ReadAll(log), c.kind == PlantedLog::Link ? "precious\n" : "");
+    }
+    ::chmod(folder.c_str(), 0755);
+  }
+};
+
+TEST_F(PosixLogPlanted, TheDoorsOwnFilesAndLinks) {
+  const std::string shared = "in a folder others can write";
+  const PlantedLog cases[] = {
+      {"a new file in the door's folder", 0755, PlantedLog::Missing, false, ""},
+      {"the sysop's own link", 0755, PlantedLog::Link, false, ""},
+      {"the sysop's own relative link, from its folder", 0755, PlantedLog::RelativeLink, false, ""},
+      {"a group may write the folder", 0775, PlantedLog::File, false, ""},
+      {"no file yet in a folder others can write", 0777, PlantedLog::Missing, false, shared},
+      {"the door's own file in a folder others can write", 0777, PlantedLog::File, false, shared},
+      {"the door's own link in a folder others can write", 0777, PlantedLog::Link, false, shared},
+      {"a new file in a sticky folder", 01777, PlantedLog::Missing, false, ""},
+      {"the door's own file in a sticky folder", 01777, PlantedLog::File, false, ""},
+      {"the door's own link in a sticky folder", 01777, PlantedLog::Link, false, ""},
+  };
+  int index = 0;
+  for (const PlantedLog& c : cases) Run(c, index++);
+}
+
+TEST_F(PosixLogPlanted, AnotherUsersLinkOrFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  const PlantedLog cases[] = {
+      {"a link planted in a folder others can write", 0777, PlantedLog::Link, true, "in a folder others can write"},
+      {"a link of another user in the door's folder", 0755, PlantedLog::Link, true,
+       "a symbolic link of another user"},
+      {"a link of another user in a sticky folder", 01777, PlantedLog::Link, true, "a symbolic link of another user"},
+      {"a file of another user in a sticky folder", 01777, PlantedLog::File, true,
+       "another user's file in a folder others can write"},
+      {"a file of another user in the door's folder", 0755, PlantedLog::File, true, ""},
+  };
+  int index = 0;
+  for (const PlantedLog& c : cases) Run(c, index++);
 }
 
 TEST_F(PosixLog, TheSystemLogGetsOneDatagramPerLine) {

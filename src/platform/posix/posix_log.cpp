@@ -3,7 +3,9 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -110,15 +112,104 @@ class SystemLog : public LogSink {
   std::string problem_;
 };
 
+// Why a log file that the system would let the door write is not written.
+constexpr const char* kForeignLink = "a symbolic link of another user";
+constexpr const char* kOpenFolder = "in a folder others can write";
+constexpr const char* kForeignFile = "another user's file in a folder others can write";
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens the log file for one line, or gives -1 and says why. In a folder that
+// others can write, anyone could plant a link there (or a file in the log's
+// place) to make the door append lines, in which a caller chooses the name,
+// to a file of the planter's choosing; only a sticky folder keeps the door's
+// own file its own. The last name is opened without following a link, and a
+// link is opened itself (O_PATH) and its text read from that very link, so
+// nothing can be swapped in between the check and the open.
+int OpenLogFile(const std::string& path, std::string& problem) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folderName = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) name = ".";
+  const Descriptor folder(::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat folderStat {};
+  if (folder.Fd() < 0 || ::fstat(folder.Fd(), &folderStat) != 0) {
+    problem = ErrorText(errno);
+    return -1;
+  }
+  const bool shared = (folderStat.st_mode & S_IWOTH) != 0;
+  if (shared && (folderStat.st_mode & S_ISVTX) == 0) {
+    problem = kOpenFolder;
+    return -1;
+  }
+  const uid_t user = ::geteuid();
+  // O_NONBLOCK: a FIFO whose reader is slow or gone never holds the game.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int fd = ::openat(folder.Fd(), name.c_str(), kFlags | O_NOFOLLOW, 0666);
+  if (fd >= 0) {
+    struct stat file {};
+    if (shared && (::fstat(fd, &file) != 0 || file.st_uid != user)) {
+      ::close(fd);
+      problem = kForeignFile;
+      return -1;
+    }
+    return fd;
+  }
+  if (errno != ELOOP) {
+    const int error = errno;
+    // The kernel itself may refuse another user's name in a sticky folder
+    // (protected_symlinks, protected_regular); the sysop hears what it was.
+    struct stat named {};
+    const bool foreign = shared && ::fstatat(folder.Fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         named.st_uid != user;
+    problem = !foreign ? ErrorText(error) : S_ISLNK(named.st_mode) ? kForeignLink : kForeignFile;
+    return -1;
+  }
+  const Descriptor link(::openat(folder.Fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat linkStat {};
+  if (link.Fd() < 0 || ::fstat(link.Fd(), &linkStat) != 0) {
+    problem = ErrorText(errno);
+    return -1;
+  }
+  // The sysop's link (the door's user's, or root's outside a shared folder)
+  // leads wherever the sysop wants the lines; a relative one from its folder.
+  if (!S_ISLNK(linkStat.st_mode) || (linkStat.st_uid != user && (shared || linkStat.st_uid != 0))) {
+    problem = kForeignLink;
+    return -1;
+  }
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(link.Fd(), "", target, sizeof target);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof target) {
+    problem = ErrorText(length < 0 ? errno : ENAMETOOLONG);
+    return -1;
+  }
+  target[length] = '\0';
+  const int followed = ::openat(folder.Fd(), target, kFlags, 0666);
+  if (followed < 0) problem = ErrorText(errno);
+  return followed;
+}
+
 class FileLog : public LogSink {
  public:
   FileLog(std::string path, std::string fallbackSocket) : path_(std::move(path)), fallback_(std::move(fallbackSocket)) {}
 
   bool Write(LogLevel, std::string_view line) override {
     const std::string text = Clock("%Y-%m-%dT%H:%M:%S%z ") + Ident() + std::string(Cut(line)) + "\n";
-    // O_NONBLOCK: a FIFO whose reader is slow or gone never holds the game.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return Fail(errno);
+    std::string refused;
+    const int fd = OpenLogFile(path_, refused);
+    if (fd < 0) return Fail(refused);
     std::string_view rest = text;
     ssize_t n = WriteOnce(fd, rest);
     // A line cut short by a full disk or by the file-size limit: the rest,
@@ -131,7 +222,7 @@ class FileLog : public LogSink {
     ::close(fd);
     if (n == static_cast<ssize_t>(rest.size())) return true;
     if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return true;  // a full FIFO: dropped
-    return Fail(n < 0 ? error : ENOSPC);
+    return Fail(ErrorText(n < 0 ? error : ENOSPC));
   }
   std::string Name() const override { return path_; }
   std::string Problem() const override { return problem_; }
@@ -145,8 +236,8 @@ class FileLog : public LogSink {
     return n;
   }
 
-  bool Fail(int error) {
-    problem_ = ErrorText(error);
+  bool Fail(const std::string& problem) {
+    problem_ = problem;
     // With the caller on standard input/output nobody sees the console: the
     // system log is told too.
     if (!fallback_.empty()) {

@@ -34,8 +34,12 @@ std::unique_ptr<LogSink> OpenSystemLog(const std::string& socketPath,
 // write() and closes it again, so lines of many nodes stay whole, a rotated
 // log is followed, and a folder that has gone is seen at once. A write past
 // the process's file-size limit (the door ignores SIGXFSZ) fails like one on
-// a full disk, with "File too large". When the file cannot be written, that
-// is said once in the system log at
+// a full disk, with "File too large". The file cannot be turned against the
+// door's user: a symbolic link is followed only when it belongs to that user
+// or to root, and a folder that others can write (mode o+w) holds no log
+// file, unless it is sticky (as /tmp) and the file, or the link, is the
+// door's own. When the file cannot be written or is refused, that is said
+// once in the system log at
 // `fallbackSocket` as well (empty: not).
 std::unique_ptr<LogSink> OpenFileLog(const std::string& path, const std::string& fallbackSocket);
 
