@@ -251,13 +251,15 @@ PosixPlatform::Console::Console() {
     ::tcsetattr(0, TCSANOW, &raw);
     keyboardLive = true;
   }
-  // Only a terminal gets the glyphs; a log or pipe takes the bytes as they are.
+  // Only a terminal gets the glyphs; a file or pipe takes the CP437 bytes.
   textMode.crlf = ScreenNeedsCrLf();
   screenTerminal = ::isatty(1) == 1;
   textMode.utf8 = screenTerminal && LocaleIsUtf8();
   // A terminal that is not UTF-8 takes bytes 128-159 as C1 controls, so no
-  // byte of a map, a name or the score table may reach it raw there.
-  textMode.c1Controls = screenTerminal && !textMode.utf8;
+  // byte of a map, a name or the score table may reach it raw there. A file
+  // or pipe (a BBS that captures or relays the local screen) may be shown on
+  // such a terminal later: it gets the same letters.
+  textMode.c1Controls = !textMode.utf8;
   // Whatever shows the local copy (a terminal, or a log replayed on one later)
   // shows it as the DOS screen it was written for.
   textMode.homeOnClear = true;
