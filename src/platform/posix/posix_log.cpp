@@ -141,8 +141,10 @@ class Descriptor {
 int OpenLogFile(const std::string& path, std::string& problem) {
   const std::size_t slash = path.find_last_of('/');
   const std::string folderName = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) name = ".";
+  // A path that ends in a slash names its folder ("Is a directory").
+  const std::string name = slash == std::string::npos ? path
+                           : slash + 1 == path.size() ? std::string(".")
+                                                      : path.substr(slash + 1);
   const Descriptor folder(::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folderStat {};
   if (folder.Fd() < 0 || ::fstat(folder.Fd(), &folderStat) != 0) {
