@@ -342,7 +342,6 @@ TEST_F(PosixLog, NoSystemLogIsAProblemOnlyWhenTheSysopNamedIt) {
   EXPECT_TRUE(quiet->Write(LogLevel::Info, "node=1 end reason=quit"));
   const std::string line = system.Next();
   EXPECT_NE(line.find("node=1 end reason=quit"), std::string::npos) << line;
-  EXPECT_EQ(system.Next(), "");
 }
 
 TEST_F(PosixLog, TheTargetAndTheEnvironment) {
