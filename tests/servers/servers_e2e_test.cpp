@@ -25,8 +25,12 @@
 // The door as sysops run it without a BBS, with real servers from Debian's
 // packages: inetutils-inetd, inetutils-telnetd, xinetd and socat start it
 // behind its wrapper (skarrow-door) on the loopback, and Debian's telnet
-// client, on a pty of its own, is the caller. Each test repeats its visit; the number of
-// visits is SKARROW_SERVER_RUNS (3 by default, 20 for the long form).
+// client, on a pty of its own, is the caller. Two more run what ships or
+// what the sysop's manual says, word for word: the ExecStart= of the
+// packaged skarrowpit@.service under systemd-socket-activate, and OpenSSH's
+// sshd with the manual's Match User block, called by the ssh client with a
+// key. Each test repeats its visit; the number of visits is
+// SKARROW_SERVER_RUNS (3 by default, 20 for the long form).
 
 namespace skarrow {
 namespace {
@@ -113,7 +117,71 @@ std::vector<int> DoorsIn(const std::string& folder) {
   return pids;
 }
 
-enum class Server { Telnetd, Inetd, Xinetd, Socat };
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The value of `key=` in a systemd unit, or "".
+std::string UnitSetting(const std::string& unit, const std::string& key) {
+  std::istringstream in(unit);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+// The indented blocks of one section of SKARROW.DOC (from the line that
+// begins with `heading` to the next numbered heading), each without its
+// two-blank indent: what the sysop types or pastes.
+std::vector<std::string> ManualBlocks(const std::string& heading) {
+  std::istringstream in(ReadText(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC"));
+  std::vector<std::string> blocks;
+  bool inSection = false;
+  bool inBlock = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(heading, 0) == 0) {
+      inSection = true;
+      continue;
+    }
+    if (!inSection) continue;
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') break;
+    if (line.rfind("  ", 0) == 0 && line.size() > 2) {
+      if (!inBlock) blocks.emplace_back();
+      blocks.back() += line.substr(2) + "\n";
+      inBlock = true;
+    } else {
+      inBlock = false;
+    }
+  }
+  return blocks;
+}
+
+// The block of SKARROW.DOC's section `heading` that begins with `start`.
+std::string ManualBlock(const std::string& heading, const std::string& start) {
+  for (const std::string& block : ManualBlocks(heading)) {
+    if (block.rfind(start, 0) == 0) return block;
+  }
+  return "";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+enum class Server { Telnetd, Inetd, Xinetd, Socat, SystemdSocket, Sshd };
 
 struct ServerName {
   std::string operator()(const ::testing::TestParamInfo<Server>& info) const {
@@ -122,10 +190,14 @@ struct ServerName {
       case Server::Inetd: return "InetdSocketOnStdio";
       case Server::Xinetd: return "XinetdSocketOnStdio";
       case Server::Socat: return "SocatSocketOnStdio";
+      case Server::SystemdSocket: return "SystemdUnitSocketOnStdio";
+      case Server::Sshd: return "SshdForceCommandOnAPty";
     }
     return "";
   }
 };
+
+constexpr char kInstalledWrapper[] = "/usr/games/skarrow-door";
 
 // The door folder holds small catacombs and a GENDOR0.TXT for a caller on
 // COM1 (GENERIC mode asks the name). The server starts a script that the
@@ -152,11 +224,25 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     const std::string telnetd = FirstProgram({"/usr/sbin/telnetd", "/usr/sbin/in.telnetd"});
     const std::string xinetd = FirstProgram({"/usr/sbin/xinetd"});
     const std::string socat = FirstProgram({"/usr/bin/socat"});
+    const std::string activate =
+        FirstProgram({"/usr/bin/systemd-socket-activate", "/lib/systemd/systemd-socket-activate"});
+    const std::string sshd = FirstProgram({"/usr/sbin/sshd"});
+    ssh_ = FirstProgram({"/usr/bin/ssh"});
+    const std::string keygen = FirstProgram({"/usr/bin/ssh-keygen"});
     const bool needsInetd = GetParam() == Server::Telnetd || GetParam() == Server::Inetd;
     if (needsInetd && inetd.empty()) GTEST_SKIP() << "apt-get install inetutils-inetd";
     if (GetParam() == Server::Telnetd && telnetd.empty()) GTEST_SKIP() << "apt-get install inetutils-telnetd";
     if (GetParam() == Server::Xinetd && xinetd.empty()) GTEST_SKIP() << "apt-get install xinetd";
     if (GetParam() == Server::Socat && socat.empty()) GTEST_SKIP() << "apt-get install socat";
+    if (GetParam() == Server::SystemdSocket && activate.empty()) GTEST_SKIP() << "apt-get install systemd";
+    if (GetParam() == Server::Sshd) {
+      if (sshd.empty()) GTEST_SKIP() << "apt-get install openssh-server";
+      if (ssh_.empty() || keygen.empty()) GTEST_SKIP() << "apt-get install openssh-client";
+      // The sshd runs in a mount namespace of its own, with a scratch /etc
+      // for the bbs user that the manual's commands make and change.
+      if (::geteuid() != 0) GTEST_SKIP() << "needs root: sshd, and a mount namespace with a scratch /etc";
+      closedLine_ = "Connection to 127.0.0.1 closed.";
+    }
 
     dir_.Write("door/PEDETITL.TXT", "SERVER TITLE\r\npress a key\r\n");
     dir_.Write("door/PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
@@ -172,6 +258,11 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
                    "export SKARROW_LOG=" + Path("door.log") + "\n"
                    "exec " SKARROW_WRAPPER " -d " + Path("door") + " GENERIC\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    if (GetParam() == Server::Sshd) {
+      ASSERT_EQ(Run(keygen, {"-q", "-t", "ed25519", "-N", "", "-f", Path("host_key")}), 0);
+      ASSERT_EQ(Run(keygen, {"-q", "-t", "ed25519", "-N", "", "-f", Path("caller")}), 0);
+      WriteSshdScript();
+    }
 
     for (int attempt = 0; attempt < 3 && !Started(); ++attempt) {
       port_ = FreePort();
@@ -204,7 +295,18 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
                                        "EXEC:" + script + ",nofork"},
               options);
           break;
+        case Server::SystemdSocket:
+          server_ = std::make_unique<ChildProcess>(activate, SocketActivateArguments(address), options);
+          break;
+        case Server::Sshd:
+          WriteSshdConfig();
+          server_ = std::make_unique<ChildProcess>("/usr/bin/unshare",
+                                                   std::vector<std::string>{"-m", "--propagation", "private", "sh",
+                                                                            Path("sshd-in-namespace")},
+                                                   options);
+          break;
       }
+      ASSERT_FALSE(HasFatalFailure());
       const auto start = Clock::now();
       while (!Listening(port_) && server_->Running() && MsSince(start) < 3000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -219,6 +321,92 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
   }
 
   bool Started() const { return server_ != nullptr && Listening(port_); }
+
+  // Runs a program to its end: its exit code.
+  int Run(const std::string& binary, const std::vector<std::string>& args) {
+    ChildProcess child(binary, args, ChildProcess::Options{dir_.path(), -1, Path("server.log"), {}});
+    return child.WaitExit(20000);
+  }
+
+  // systemd-socket-activate as systemd runs the packaged units: each
+  // connection accepted (Accept=yes) and handed to the service's ExecStart=
+  // as standard input and output (StandardInput=socket). The door folder
+  // and the log come from the environment, so the command line is the
+  // unit's own, with the wrapper of this build for the installed one.
+  std::vector<std::string> SocketActivateArguments(const std::string& address) {
+    const std::string units = std::string(SKARROW_SOURCE_DIR) + "/packaging/systemd/";
+    const std::string socket = ReadText(units + "skarrowpit.socket");
+    const std::string service = ReadText(units + "skarrowpit@.service");
+    EXPECT_EQ(UnitSetting(socket, "Accept"), "yes");
+    EXPECT_EQ(UnitSetting(service, "StandardInput"), "socket");
+    std::vector<std::string> command = Words(UnitSetting(service, "ExecStart"));
+    EXPECT_FALSE(command.empty());
+    if (command.empty()) return {};
+    EXPECT_EQ(command[0], kInstalledWrapper);
+    command[0] = SKARROW_WRAPPER;
+    std::vector<std::string> args = {"--inetd", "--accept", "-l", address, "-E", "SKARROW_DIR=" + Path("door"),
+                                     "-E", "SKARROW_LOG=" + Path("door.log")};
+    args.insert(args.end(), command.begin(), command.end());
+    return args;
+  }
+
+  // The script that the sshd test's mount namespace runs: a scratch /etc
+  // over the real one and an empty /srv, the bbs user made as the manual's
+  // section 3.3 makes it, then the commands of its section 6.9 as written
+  // (in this folder, which holds the caller's key caller.pub), and sshd.
+  void WriteSshdScript() {
+    const std::string commands = ManualBlock("6.9 sshd", "usermod ");
+    ASSERT_NE(commands, "") << "SKARROW.DOC's section 6.9 has no usermod command";
+    dir_.Write("sshd-in-namespace",
+               "set -eu\n"
+               "cd " + dir_.path() + "\n"
+               "rm -rf etc && mkdir -p etc/upper etc/work\n"
+               "mount -t overlay overlay -o lowerdir=/etc,upperdir=$PWD/etc/upper,workdir=$PWD/etc/work /etc\n"
+               "mount -t tmpfs -o mode=755 tmpfs /srv\n"
+               "adduser --quiet --system --group --home /srv/bbs bbs\n" +
+                   commands +
+                   "chown -R bbs:bbs door\n"
+                   "touch door.log && chown bbs:bbs door.log\n"
+                   "mkdir -p /run/sshd\n"
+                   "exec /usr/sbin/sshd -D -e -f " + Path("sshd_config") + "\n");
+  }
+
+  // A sshd of the test's own: its port, its host key, no PAM (a sshd with
+  // PAM leaves a locked user in; one without refuses it), the door folder in
+  // the session's environment, then the manual's Match block as written but
+  // for the wrapper of this build. The caller's client knows the host key.
+  void WriteSshdConfig() {
+    const std::string match = ManualBlock("6.9 sshd", "Match User bbs");
+    ASSERT_NE(match, "") << "SKARROW.DOC's section 6.9 has no Match User bbs block";
+    ASSERT_NE(match.find(std::string("ForceCommand ") + kInstalledWrapper), std::string::npos) << match;
+    dir_.Write("sshd_config", "Port " + std::to_string(port_) +
+                                  "\n"
+                                  "ListenAddress 127.0.0.1\n"
+                                  "HostKey " + Path("host_key") +
+                                  "\n"
+                                  "PidFile " + Path("sshd.pid") +
+                                  "\n"
+                                  "UsePAM no\n"
+                                  "SetEnv SKARROW_DIR=" + Path("door") + " SKARROW_LOG=" + Path("door.log") +
+                                  "\n" + Replaced(match, kInstalledWrapper, SKARROW_WRAPPER));
+    dir_.Write("known_hosts", "[127.0.0.1]:" + std::to_string(port_) + " " + dir_.Read("host_key.pub"));
+  }
+
+  // The caller's client: Debian's telnet, or ssh with the caller's key
+  // logging in as bbs.
+  std::unique_ptr<PtySession> Client() {
+    if (GetParam() == Server::Sshd) {
+      return std::make_unique<PtySession>(
+          ssh_,
+          std::vector<std::string>{"-F", "/dev/null", "-p", std::to_string(port_), "-i", Path("caller"), "-o",
+                                   "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=yes",
+                                   "-o", "UserKnownHostsFile=" + Path("known_hosts"), "-o",
+                                   "GlobalKnownHostsFile=/dev/null", "bbs@127.0.0.1"},
+          dir_.path());
+    }
+    return std::make_unique<PtySession>(telnet_, std::vector<std::string>{"127.0.0.1", std::to_string(port_)},
+                                        dir_.path());
+  }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
 
   void GiveMinutes(int minutes) {
@@ -233,8 +421,7 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
 
   // A caller dials in with telnet: the name question, the name, the title.
   std::unique_ptr<PtySession> Dial() {
-    auto caller = std::make_unique<PtySession>(telnet_, std::vector<std::string>{"127.0.0.1", std::to_string(port_)},
-                                               dir_.path());
+    auto caller = Client();
     if (!WaitForOutput(*caller, "Please enter your name: ", 8000)) return caller;
     caller->Send("Jo\r");
     caller->WaitForText("press a key", 5000);
@@ -251,18 +438,19 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
   }
 
   // The end of a visit as the caller sees it: `first` (what made the door
-  // end), the clear, the return line, then telnet's own line for the closed
-  // connection, and the client ends. Gives what went wrong, if anything.
-  static std::string LastScreen(PtySession& caller, std::string_view first) {
+  // end), the clear, the return line, then the client's own line for the
+  // closed connection, and the client ends. Gives what went wrong, if
+  // anything.
+  std::string LastScreen(PtySession& caller, std::string_view first) const {
     const std::size_t from = caller.Output().size();
-    if (!WaitForOutput(caller, "Connection closed by foreign host.", 12000)) return "the connection did not close";
+    if (!WaitForOutput(caller, closedLine_, 12000)) return "the connection did not close";
     caller.WaitExit(3000);
     const std::string& shown = caller.Output();
     const std::size_t reason = first.empty() ? from : shown.find(first, from);
     if (reason == std::string::npos) return "no \"" + std::string(first) + "\"";
     const std::size_t clear = shown.find("\x1b[2J", reason);
     const std::size_t back = shown.find("Returning you to the BBS...\r\n\r\n", reason);
-    const std::size_t closed = shown.find("Connection closed by foreign host.", reason);
+    const std::size_t closed = shown.find(closedLine_, reason);
     if (clear == std::string::npos || back == std::string::npos) return "the last screen never came";
     if (!(clear < back && back < closed)) return "the last screen came out of order";
     return "";
@@ -296,8 +484,52 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     return true;
   }
 
+  // A caller plays a little and hangs up in the middle of the game: the
+  // door ends at once, and its log names the line as the door found it.
+  void PlayAndHangUp() {
+    auto caller = Dial();
+    ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText() << "\n" << dir_.Read("server.log");
+    // The name shows once, as the door echoes it: the client echoes nothing
+    // itself.
+    const std::string& shown = caller->Output();
+    EXPECT_EQ(shown.find("Jo"), shown.rfind("Jo")) << shown;
+    caller->Send(" ");
+    ASSERT_TRUE(caller->WaitForText("Room:1", 5000)) << caller->ScreenText();
+    ASSERT_TRUE(caller->WaitForText("@", 2000)) << caller->ScreenText();
+    const int startRow = HeadRow(*caller);
+    caller->Send("2");
+    const auto start = Clock::now();
+    while (HeadRow(*caller) <= startRow + 1 && MsSince(start) < 4000) caller->Pump(100);
+    EXPECT_GT(HeadRow(*caller), startRow + 1) << "the caller's key steers\n" << caller->ScreenText();
+    ASSERT_EQ(DoorsIn(Path("door")).size(), 1u);
+
+    // The caller's client goes away in the middle of the game.
+    const auto hangUp = Clock::now();
+    ::kill(caller->Pid(), SIGKILL);
+    caller->HangUp();
+    EXPECT_TRUE(DoorGone(3000));
+    RecordProperty("hangup_to_door_gone_ms", static_cast<int>(MsSince(hangUp)));
+    EXPECT_LT(MsSince(hangUp), 2500);
+
+    // The door's log (SKARROW_LOG through the wrapper) names the line as the
+    // door found it: the pty of telnetd or sshd, or the server's TCP socket
+    // spoken to as telnet.
+    std::istringstream log(dir_.Read("door.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line.substr(line.find("node=")));
+    ASSERT_GE(lines.size(), 3u);
+    const bool onAPty = GetParam() == Server::Telnetd || GetParam() == Server::Sshd;
+    const char* transport = onAPty ? "stdio" : "stdio-socket";
+    EXPECT_EQ(lines[0], std::string("node=0 start mode=GENERIC transport=") + transport +
+                            " com=1 baud=0 caller=\"\" minutes=30");
+    EXPECT_EQ(lines[1], "node=0 name caller=\"Jo\"");
+    EXPECT_EQ(lines.back().find("node=0 end reason="), 0u) << lines.back();
+  }
+
   ScratchDir dir_;
   std::string telnet_;
+  std::string ssh_;
+  std::string closedLine_ = "Connection closed by foreign host.";
   std::string fakeTime_;
   int port_ = 0;
   std::unique_ptr<ChildProcess> server_;
@@ -330,46 +562,22 @@ TEST_P(ServersE2e, TheLastScreenAfterInactivityReachesTheCaller) {
       "No user input for 3 minutes. Returning to the BBS.");
 }
 
-TEST_P(ServersE2e, ACallerPlaysAndHangsUp) {
-  auto caller = Dial();
-  ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 1000)) << caller->ScreenText();
-  // The name shows once, as the door echoes it: the client echoes nothing
-  // itself.
-  const std::string& shown = caller->Output();
-  EXPECT_EQ(shown.find("Jo"), shown.rfind("Jo")) << shown;
-  caller->Send(" ");
-  ASSERT_TRUE(caller->WaitForText("Room:1", 5000)) << caller->ScreenText();
-  ASSERT_TRUE(caller->WaitForText("@", 2000)) << caller->ScreenText();
-  const int startRow = HeadRow(*caller);
-  caller->Send("2");
-  const auto start = Clock::now();
-  while (HeadRow(*caller) <= startRow + 1 && MsSince(start) < 4000) caller->Pump(100);
-  EXPECT_GT(HeadRow(*caller), startRow + 1) << "the caller's key steers\n" << caller->ScreenText();
-  ASSERT_EQ(DoorsIn(Path("door")).size(), 1u);
-
-  // The caller's telnet goes away in the middle of the game.
-  const auto hangUp = Clock::now();
-  ::kill(caller->Pid(), SIGKILL);
-  caller->HangUp();
-  EXPECT_TRUE(DoorGone(3000));
-  RecordProperty("hangup_to_door_gone_ms", static_cast<int>(MsSince(hangUp)));
-  EXPECT_LT(MsSince(hangUp), 2500);
-
-  // The door's log (SKARROW_LOG through the wrapper) names the line as the
-  // door found it: telnetd's pty, or the server's TCP socket spoken to as telnet.
-  std::istringstream log(dir_.Read("door.log"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);) lines.push_back(line.substr(line.find("node=")));
-  ASSERT_GE(lines.size(), 3u);
-  const char* transport = GetParam() == Server::Telnetd ? "stdio" : "stdio-socket";
-  EXPECT_EQ(lines[0], std::string("node=0 start mode=GENERIC transport=") + transport +
-                          " com=1 baud=0 caller=\"\" minutes=30");
-  EXPECT_EQ(lines[1], "node=0 name caller=\"Jo\"");
-  EXPECT_EQ(lines.back().find("node=0 end reason="), 0u) << lines.back();
-}
+TEST_P(ServersE2e, ACallerPlaysAndHangsUp) { PlayAndHangUp(); }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServersE2e,
                          ::testing::Values(Server::Telnetd, Server::Inetd, Server::Xinetd, Server::Socat), ServerName());
+
+// The units that the package ships and the sshd recipe of the manual, run as
+// they are written: the last screen after Q, and a game and a hang-up.
+using RecipesE2e = ServersE2e;
+
+TEST_P(RecipesE2e, TheLastScreenAfterQReachesTheCaller) {
+  EveryVisitEndsWith([](PtySession& caller) { caller.Send("Q"); }, "");
+}
+
+TEST_P(RecipesE2e, ACallerPlaysAndHangsUp) { PlayAndHangUp(); }
+
+INSTANTIATE_TEST_SUITE_P(Servers, RecipesE2e, ::testing::Values(Server::SystemdSocket, Server::Sshd), ServerName());
 
 }  // namespace
 }  // namespace skarrow
