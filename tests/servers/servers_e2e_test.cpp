@@ -379,16 +379,17 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     const std::string match = ManualBlock("6.9 sshd", "Match User bbs");
     ASSERT_NE(match, "") << "SKARROW.DOC's section 6.9 has no Match User bbs block";
     ASSERT_NE(match.find(std::string("ForceCommand ") + kInstalledWrapper), std::string::npos) << match;
-    dir_.Write("sshd_config", "Port " + std::to_string(port_) +
-                                  "\n"
-                                  "ListenAddress 127.0.0.1\n"
-                                  "HostKey " + Path("host_key") +
-                                  "\n"
-                                  "PidFile " + Path("sshd.pid") +
-                                  "\n"
-                                  "UsePAM no\n"
-                                  "SetEnv SKARROW_DIR=" + Path("door") + " SKARROW_LOG=" + Path("door.log") +
-                                  "\n" + Replaced(match, kInstalledWrapper, SKARROW_WRAPPER));
+    const std::string config[] = {
+        "Port " + std::to_string(port_),
+        "ListenAddress 127.0.0.1",
+        "HostKey " + Path("host_key"),
+        "PidFile " + Path("sshd.pid"),
+        "UsePAM no",
+        "SetEnv SKARROW_DIR=" + Path("door") + " SKARROW_LOG=" + Path("door.log"),
+    };
+    std::string text;
+    for (const std::string& line : config) text += line + "\n";
+    dir_.Write("sshd_config", text + Replaced(match, kInstalledWrapper, SKARROW_WRAPPER));
     dir_.Write("known_hosts", "[127.0.0.1]:" + std::to_string(port_) + " " + dir_.Read("host_key.pub"));
   }
 
