@@ -16,7 +16,6 @@ namespace skarrow {
 namespace {
 
 constexpr const char* kParametersFile = ".\\PEDEPARM.TXT";
-constexpr std::size_t kParameterLineLimit = 81;
 
 // Flag k is bit k. The table holds 32 names but a FlagSet has no bit 32, so the
 // 32nd name stands for bit 0, the bit every undefined name shares: a sysop who

@@ -10,6 +10,10 @@ namespace skarrow {
 
 struct Door;
 
+// A line of the parameters file is read up to this many characters; the rest
+// of a longer line is dropped.
+inline constexpr std::size_t kParameterLineLimit = 81;
+
 // Reads ".\PEDEPARM.TXT" into the flag names. False when it could not be read
 // (after its message and a 2-second pause).
 bool ReadParameters(Door& door);

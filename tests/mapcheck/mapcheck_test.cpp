@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +194,94 @@ TEST_F(MapCheck, ParametersFileProblemsAreWarnings) {
   EXPECT_TRUE(run.Has("PEDEPARM.TXT:3: warning: flag \"gate\" is defined twice")) << run.output;
   EXPECT_TRUE(run.Has("PEDEPARM.TXT:4: warning: @DEFFLAG without a name uses up flag 3")) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST_F(MapCheck, OnlyTheFirstHundredFindingsOnSingleLinesAreListed) {
+  // 150 unknown items, and 140 @DEFFLAG lines of which 108 are past the 32
+  // the game takes (and the 32nd has no bit): each file lists 100 of its
+  // findings about single lines and sums up the rest; the counts are whole.
+  std::string header = kFirstHeader;
+  for (int i = 0; i < 150; ++i) header += "@FOO\n";
+  WriteRoom(1, header, FirstRoom());
+  std::string parameters;
+  for (int i = 0; i < 140; ++i) parameters += "@DEFFLAG F" + std::to_string(i) + "\n";
+  dir_.Write("PEDEPARM.TXT", parameters);
+  const CheckRun run = Check();
+  EXPECT_TRUE(run.Has("MAP1.TXT:102: error: unrecognized item \"@FOO\"\n"
+                      "MAP1.TXT: error: only the first 100 findings about its item lines are listed: 50 more errors\n"
+                      "1 room checked: 150 errors, 109 warnings\n"))
+      << run.output;
+  EXPECT_TRUE(run.Has("PEDEPARM.TXT:132: warning: only 32 flags are taken: this @DEFFLAG is ignored\n"
+                      "PEDEPARM.TXT: warning: only the first 100 findings about its @DEFFLAG lines are listed: "
+                      "8 more warnings\n"))
+      << run.output;
+  EXPECT_FALSE(run.Has("MAP1.TXT:103:")) << run.output;
+  EXPECT_FALSE(run.Has("PEDEPARM.TXT:133:")) << run.output;
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// The checker's peak resident memory (kB) over `folder`, its output thrown
+// away; -1 when it did not end normally. The figure is at least what the
+// child inherits of the test's own pages at the fork (some 15 MB under the
+// sanitizers), so only a generous bound tells.
+long CheckerPeakKb(const std::string& folder) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(SKARROW_MAPCHECK, SKARROW_MAPCHECK, folder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return usage.ru_maxrss;
+}
+
+// Writes `name` in `folder`: `head`, then `fill` again and again up to
+// `bytes`, then `tail`.
+void WriteLarge(const std::string& folder, const std::string& name, const std::string& head, const std::string& fill,
+                std::size_t bytes, const std::string& tail) {
+  std::ofstream out(folder + "/" + name, std::ios::binary);
+  out << head;
+  std::string block;
+  block.reserve((std::size_t{1} << 20) + fill.size());
+  while (block.size() < (std::size_t{1} << 20)) block += fill;
+  for (std::size_t written = 0; written < bytes; written += block.size()) out << block;
+  out << tail;
+}
+
+TEST_F(MapCheck, AHugeFileCostsNoMoreMemoryThanASmallOne) {
+  // The loader reads a line only up to its limit and a room into the 80 x 25
+  // planes; the checker must not hold the file, nor a whole line of it.
+  // (bench/mapcheck_memory.sh runs the same shapes at 100 MB.)
+  constexpr std::size_t kBytes = std::size_t{16} << 20;
+  constexpr long kBoundKb = 32 * 1024;
+  struct Shape {
+    const char* what;
+    const char* file;
+    std::string head;
+    std::string fill;
+    std::string tail;
+  };
+  const std::string room = FirstRoom().Text();
+  const Shape shapes[] = {
+      {"one layout line", "MAP1.TXT", kFirstHeader, "#", "\n" + room},
+      {"a header of comment lines", "MAP1.TXT", kFirstHeader, "; a comment of the sysop's\n", room},
+      {"one message line", "MAP1.TXT", std::string(kFirstHeader) + "@TRIG CHAR=k MSG=1\n", "m", "\n" + room},
+      {"one line of the parameters file", "PEDEPARM.TXT", "@DEFFLAG GATE ", "x", "\n"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    ScratchDir dir(std::string("huge-") + std::to_string(&shape - shapes));
+    dir.Write("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    dir.Write("MAP1.TXT", kFirstHeader + room);
+    WriteLarge(dir.path(), shape.file, shape.head, shape.fill, kBytes, shape.tail);
+    const long peak = CheckerPeakKb(dir.path());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kBoundKb);
+  }
 }
 
 TEST_F(MapCheck, AFolderWithoutRoomsFails) {

@@ -1,15 +1,48 @@
 #include "check_platform.h"
 
+#include <array>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
-#include "platform/line_reader.h"
 #include "platform/posix/posix_platform.h"
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
 
 namespace skarrow {
+
+namespace {
+
+// A file read a piece at a time as the reader takes it.
+class StreamInput : public InputFile {
+ public:
+  explicit StreamInput(const std::string& path) : in_(path, std::ios::binary) {
+    // A name that opens but cannot be read (a folder) fails here, at once,
+    // as it would when the whole file was read.
+    if (in_.is_open()) in_.peek();
+  }
+  bool Opened() const { return in_.is_open(); }
+  bool Unreadable() const { return in_.bad(); }
+
+  int Get() override {
+    if (pos_ == len_ && !Fill()) return -1;
+    return buffer_[pos_++];
+  }
+
+ private:
+  // A read error later on counts as the end of the file, as it does in play.
+  bool Fill() {
+    if (!in_.good()) return false;
+    in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
+    len_ = static_cast<std::size_t>(in_.gcount());
+    pos_ = 0;
+    return len_ > 0;
+  }
+
+  std::ifstream in_;
+  std::array<unsigned char, 64 * 1024> buffer_{};
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+}  // namespace
 
 std::string CheckPlatform::PathOf(const std::string& name) const {
   return ResolvePath(folder_ + "/" + name);
@@ -33,28 +66,16 @@ uint16_t CheckPlatform::Int14(uint8_t function, uint8_t, uint16_t) {
 
 OpenStatus CheckPlatform::OpenRead(const std::string& name, Share, std::unique_ptr<InputFile>& file,
                                    int& error) {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  if (!in) {
+  auto stream = std::make_unique<StreamInput>(PathOf(name));
+  if (!stream->Opened()) {
     error = ENOENT;
     return OpenStatus::Missing;
   }
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  if (stream->Unreadable()) {
     error = EIO;
     return OpenStatus::Failed;
   }
-
-  file_ = OpenedFile{};
-  file_.name = name;
-  // Split in text mode, as the game reads it, but with no limit on a line.
-  StringInput whole(content);
-  TextReader reader(whole);
-  std::string line;
-  while (ReadLine(reader, line, content.size(), LongLine::GoOn)) {
-    if (line.back() == '\n') line.pop_back();
-    file_.lines.push_back(line);
-  }
-  file = std::make_unique<StringInput>(std::move(content));
+  file = std::move(stream);
   error = 0;
   return OpenStatus::Ok;
 }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -21,21 +20,13 @@ struct CheckerExit {
 // away (what the loader finds comes to the checker as records), every key
 // asked for is 'Y' (so the Proceed question after errors is answered yes), the
 // clock stands still, and Terminate throws CheckerExit. Nothing is ever
-// written to the folder.
+// written to the folder. A file is read as it is taken, a piece at a time,
+// never held whole: a map of any size costs the checker no more memory than
+// the loader's own line limits allow.
 class CheckPlatform : public Platform {
  public:
   explicit CheckPlatform(std::string folder) : folder_(std::move(folder)) {}
 
-  // The last file opened for reading, as its lines in text mode (CR before LF
-  // dropped, cut at a Ctrl-Z), whole however long they are.
-  struct OpenedFile {
-    std::string name;
-    std::vector<std::string> lines;
-  };
-
-  // Forgets the last file (before each room).
-  void Clear() { file_ = OpenedFile{}; }
-  const OpenedFile& lastFile() const { return file_; }
   // True when the folder holds a file of that name (any case).
   bool Exists(const std::string& name) const;
 
@@ -61,7 +52,6 @@ class CheckPlatform : public Platform {
   std::string PathOf(const std::string& name) const;
 
   std::string folder_;
-  OpenedFile file_;
 };
 
 }  // namespace skarrow

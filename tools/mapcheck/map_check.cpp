@@ -16,6 +16,7 @@
 #include "core/rules.h"
 #include "engine/player.h"
 #include "platform/ascii.h"
+#include "platform/text_reader.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "world/flags.h"
@@ -58,25 +59,60 @@ bool Crashes(uint8_t shown) {
   return shown == '#' || shown == '+' || shown == 'Q' || shown == 'q' || shown == 'o' || shown == '@';
 }
 
-// One finding of the loader, kept past the load.
-struct Finding {
-  MapFinding finding;
-  MapSection section;
-  int line;
-  int number;
+// At most this many findings about single item lines (or @DEFFLAG lines)
+// are listed per file; the rest are counted and summed up in one line. A
+// file of millions of broken lines is reported in a few kilobytes.
+constexpr int kLineFindingsListed = 100;
+
+// A line of a file as far as the checker looks at it: its first characters
+// (no line feed), and whether anything but spaces follows them.
+struct LineHead {
   std::string text;
+  bool inkBeyond = false;
+
+  bool Ink(std::size_t from) const { return text.find_first_not_of(' ', from) != std::string::npos || inkBeyond; }
 };
+
+// Reads `file` in text mode, as the game does, and hands each line (its
+// 1-based number, counted as the loader counts lines, and its head of at
+// most `width` characters) to `take` until the file ends or `take` answers
+// false. Only the head is ever held, however long the line.
+template <typename Take>
+void ScanLines(InputFile& file, std::size_t width, Take take) {
+  TextReader reader(file);
+  LineHead head;
+  int number = 0;
+  bool begun = false;
+  for (;;) {
+    const int c = reader.Get();
+    if (c < 0 || c == '\n') {
+      if (c < 0 && !begun) return;
+      if (!take(++number, head) || c < 0) return;
+      head.text.clear();
+      head.inkBeyond = false;
+      begun = false;
+      continue;
+    }
+    begun = true;
+    if (head.text.size() < width) {
+      head.text.push_back(static_cast<char>(c));
+    } else if (c != ' ') {
+      head.inkBeyond = true;
+    }
+  }
+}
 
 // Where the loader found the room's item lines and layout rows.
 struct LineIndex {
   std::vector<int> layoutLine;               // file line of each layout row, rows 1 upwards
-  std::vector<std::string> layout;           // layout rows 1 upwards, as written
+  std::vector<LineHead> layout;              // layout rows 1 upwards, as written (the planes' width of them)
   std::array<int, kDoorCount> doorLine{};    // first @DOOR line of each door
   std::array<int, kWallCount> wallLine{};
   std::array<int, kTriggerCount> triggerLine{};  // last @TRIG line (it replaces earlier ones)
   std::array<int, kMonsterCount> monsterLine{};  // last @MPEDE line
   std::vector<int> eventLines;               // the @EVENT lines the loader takes
-  std::vector<int> startLines;
+  int firstStartLine = 0;                    // the first and the last @START line
+  int lastStartLine = 0;
 };
 
 // A room as the loader left it.
@@ -96,6 +132,10 @@ struct Room {
   LineIndex lines;
 };
 
+// When a report is made. Reports are listed by file, then by line, and the
+// reports of one line in the order of these phases.
+enum class Phase : uint8_t { LoaderFindings, ItemLines, Records, Layout, Explore, Summary };
+
 class Checker : private MapReportSink {
  public:
   explicit Checker(const std::string& folder) : platform_(folder), door_(platform_) {
@@ -106,17 +146,54 @@ class Checker : private MapReportSink {
   CheckResult Run();
 
  private:
-  void Take(const MapReport& report) override {
-    findings_.push_back({report.finding, report.section, report.line, report.number, std::string(report.text)});
+  // The loader's findings are handled as they come, none is kept: a room's
+  // file may hold any number of item lines.
+  void Take(const MapReport& report) override;
+
+  struct Found {
+    int order;
+    Phase phase;
+    bool counted;  // false: the summary of what is not listed
+    CheckReport report;
+  };
+  // What is not listed of a file's findings about single lines.
+  struct Unlisted {
+    int listed = 0;
+    int errors = 0;
+    int warnings = 0;
+  };
+  void Report(int order, Phase phase, const std::string& file, int line, bool error, std::string text) {
+    found_.push_back({order, phase, true, CheckReport{file, line, error, std::move(text)}});
   }
   void Report(int order, const std::string& file, int line, bool error, std::string text) {
-    found_.push_back({order, CheckReport{file, line, error, std::move(text)}});
+    Report(order, phase_, file, line, error, std::move(text));
+  }
+  // A report about one line, of which a file may hold any number: only the
+  // first kLineFindingsListed of a file are kept, the rest are counted.
+  // `text()` gives the words, and is called only for a report that is kept.
+  template <typename Text>
+  void ReportLine(int order, Phase phase, const std::string& file, int line, bool error, Text&& text) {
+    Unlisted& unlisted = unlisted_[static_cast<std::size_t>(order)];
+    if (unlisted.listed == kLineFindingsListed) {
+      ++(error ? unlisted.errors : unlisted.warnings);
+      return;
+    }
+    ++unlisted.listed;
+    Report(order, phase, file, line, error, std::forward<Text>(text)());
   }
   void Error(const Room& room, int line, std::string text) {
     Report(room.number, room.file, line, true, std::move(text));
   }
   void Warn(const Room& room, int line, std::string text) {
     Report(room.number, room.file, line, false, std::move(text));
+  }
+  template <typename Text>
+  void LineError(const Room& room, int line, Phase phase, Text&& text) {
+    ReportLine(room.number, phase, room.file, line, true, std::forward<Text>(text));
+  }
+  template <typename Text>
+  void LineWarning(const Room& room, int line, Phase phase, Text&& text) {
+    ReportLine(room.number, phase, room.file, line, false, std::forward<Text>(text));
   }
   // The file line of a layout row; 0 for a row that the file does not reach.
   int LayoutLine(const Room& room, int row) const {
@@ -126,9 +203,13 @@ class Checker : private MapReportSink {
 
   void CheckParameters();
   void LoadRoom(Room& room);
-  void IndexLines(Room& room);
-  void ReportLoaderFindings(const Room& room);
-  void CheckItemLines(const Room& room);
+  // A finding of the loader: where the room's lines are, and what is wrong
+  // with them.
+  void IndexLine(Room& room, const MapReport& found);
+  void ReportLoaderFinding(const Room& room, const MapReport& found);
+  void CheckItemLine(const Room& room, const MapReport& found);
+  // The layout rows as the file holds them, past what the loader read.
+  void ReadLayoutRows(Room& room);
   void CheckRecords(Room& room);
   void CheckLayout(Room& room);
   void CheckStart(const Room& room);
@@ -151,8 +232,13 @@ class Checker : private MapReportSink {
 
   CheckPlatform platform_;
   Door door_;
-  std::vector<Finding> findings_;  // the loader's, for the room being loaded
-  std::vector<std::pair<int, CheckReport>> found_;
+  Room* loading_ = nullptr;  // the room the loader reads
+  // The @TRIG and @MPEDE line that declared each letter so far in it.
+  std::array<int, kTriggerCount> triggerSeen_{};
+  std::array<int, kMonsterCount> monsterSeen_{};
+  Phase phase_ = Phase::LoaderFindings;
+  std::vector<Found> found_;
+  std::array<Unlisted, kLastRoom + 1> unlisted_{};  // by order: 0 the parameters, then the rooms
   std::array<Room, kLastRoom + 1> rooms_{};
 
   std::array<std::vector<uint8_t>, kLastRoom + 1> visited_{};  // bit 1: player, bit 2: monster
@@ -171,22 +257,36 @@ class Checker : private MapReportSink {
 
 void Checker::CheckParameters() {
   const std::string file = "PEDEPARM.TXT";
-  platform_.Clear();
   if (!ReadParameters(door_)) {
     Report(0, file, 0, false,
            "the parameters file cannot be read: every flag name in the maps counts as unknown");
     return;
   }
-  // The line of each @DEFFLAG definition, for the reports below.
-  std::vector<int> definitionLine;
-  const std::vector<std::string>& lines = platform_.lastFile().lines;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string rest = lines[i];
+  // The line of each @DEFFLAG definition that the game takes, for the
+  // reports below; each one past those is reported as it is found. The file
+  // is read again with the game's own line limit, so lines and tokens are
+  // the ones the game saw.
+  std::array<int, kMaxFlagNames> definitionLine{};
+  std::size_t definitions = 0;
+  std::unique_ptr<InputFile> input;
+  int error = 0;
+  if (platform_.OpenRead(file, Share::DenyNone, input, error) == OpenStatus::Ok && input) {
+    std::string rest;
     std::string token;
-    NextToken(rest, token, ' ');
-    if (SameWordAnyCase(token, "@DEFFLAG")) definitionLine.push_back(static_cast<int>(i + 1));
+    ScanLines(*input, kParameterLineLimit, [&](int line, const LineHead& head) {
+      rest = head.text;
+      NextToken(rest, token, ' ');
+      if (!SameWordAnyCase(token, "@DEFFLAG")) return true;
+      if (definitions < kMaxFlagNames) {
+        definitionLine[definitions++] = line;
+      } else {
+        ReportLine(0, Phase::LoaderFindings, file, line, false,
+                   [] { return std::string("only 32 flags are taken: this @DEFFLAG is ignored"); });
+      }
+      return true;
+    });
   }
-  auto lineOf = [&](std::size_t k) { return k < definitionLine.size() ? definitionLine[k] : 0; };
+  auto lineOf = [&](std::size_t k) { return k < definitions ? definitionLine[k] : 0; };
   const FlagNames& names = door_.flagNames;
   for (std::size_t k = 0; k < names.count; ++k) {
     const std::string& name = names.names[k];
@@ -209,75 +309,79 @@ void Checker::CheckParameters() {
            Format("the 32nd flag \"%s\" has no bit of its own: it shares bit 0 with every unknown name",
                   names.names[kMaxFlagNames - 1].c_str()));
   }
-  for (std::size_t k = kMaxFlagNames; k < definitionLine.size(); ++k) {
-    Report(0, file, definitionLine[k], false, "only 32 flags are taken: this @DEFFLAG is ignored");
-  }
 }
 
-void Checker::IndexLines(Room& room) {
-  const std::vector<std::string>& fileLines = platform_.lastFile().lines;
+void Checker::Take(const MapReport& report) {
+  if (loading_ == nullptr) return;
+  IndexLine(*loading_, report);
+  ReportLoaderFinding(*loading_, report);
+  CheckItemLine(*loading_, report);
+}
+
+void Checker::IndexLine(Room& room, const MapReport& found) {
   LineIndex& index = room.lines;
-  for (const Finding& found : findings_) {
-    const std::size_t n = static_cast<std::size_t>(found.number);
-    if (found.finding == MapFinding::LayoutRow) {
-      index.layoutLine.push_back(found.line);
-      // The row as the sysop wrote it: the loader reads a line only so far,
-      // and what lies past that is never shown either.
-      const bool inFile = found.line >= 1 && static_cast<std::size_t>(found.line) <= fileLines.size();
-      index.layout.push_back(inFile ? fileLines[static_cast<std::size_t>(found.line - 1)] : found.text);
-    }
-    if (found.finding != MapFinding::Item) continue;
-    switch (found.section) {
-      case MapSection::Door:
-        if (index.doorLine[n] == 0) index.doorLine[n] = found.line;
-        break;
-      case MapSection::Wall:
-        if (index.wallLine[n] == 0) index.wallLine[n] = found.line;
-        break;
-      case MapSection::Trig:
-        index.triggerLine[n] = found.line;
-        break;
-      case MapSection::Mpede:
-        index.monsterLine[n] = found.line;
-        break;
-      case MapSection::Event:
-        index.eventLines.push_back(found.line);
-        break;
-      case MapSection::Start:
-        index.startLines.push_back(found.line);
-        break;
-      case MapSection::None:
-        break;
-    }
+  const std::size_t n = static_cast<std::size_t>(found.number);
+  if (found.finding == MapFinding::LayoutRow) {
+    // The row as the loader read it, until ReadLayoutRows finds it in the file.
+    index.layoutLine.push_back(found.line);
+    index.layout.push_back(LineHead{std::string(found.text.substr(0, kColumns)), false});
+  }
+  if (found.finding != MapFinding::Item) return;
+  switch (found.section) {
+    case MapSection::Door:
+      if (index.doorLine[n] == 0) index.doorLine[n] = found.line;
+      break;
+    case MapSection::Wall:
+      if (index.wallLine[n] == 0) index.wallLine[n] = found.line;
+      break;
+    case MapSection::Trig:
+      index.triggerLine[n] = found.line;
+      break;
+    case MapSection::Mpede:
+      index.monsterLine[n] = found.line;
+      break;
+    case MapSection::Event:
+      if (index.eventLines.size() < static_cast<std::size_t>(kEventCount)) index.eventLines.push_back(found.line);
+      break;
+    case MapSection::Start:
+      if (index.firstStartLine == 0) index.firstStartLine = found.line;
+      index.lastStartLine = found.line;
+      break;
+    case MapSection::None:
+      break;
   }
 }
 
-void Checker::ReportLoaderFindings(const Room& room) {
-  for (const Finding& found : findings_) {
-    switch (found.finding) {
-      case MapFinding::UnknownItem:
-        if (found.section == MapSection::Event) {
-          Error(room, found.line, "a sixth @EVENT is not taken: a room holds at most five events");
-        } else {
-          Error(room, found.line, Format("unrecognized item \"%s\"", found.text.c_str()));
-        }
-        break;
-      case MapFinding::UnknownOption:
-        Error(room, found.line,
-              Format("unrecognized %s option \"%s\"", SectionWord(found.section), found.text.c_str()));
-        break;
-      case MapFinding::UnknownFlag:
-        Error(room, found.line,
-              found.text.empty() ? std::string("a flag list names an empty flag (a mark without a name)")
-                                 : Format("unknown flag \"%s\"", found.text.c_str()));
-        break;
-      default:
-        break;
-    }
+void Checker::ReportLoaderFinding(const Room& room, const MapReport& found) {
+  constexpr Phase kPhase = Phase::LoaderFindings;
+  switch (found.finding) {
+    case MapFinding::UnknownItem:
+      if (found.section == MapSection::Event) {
+        LineError(room, found.line, kPhase,
+                  [] { return std::string("a sixth @EVENT is not taken: a room holds at most five events"); });
+      } else {
+        LineError(room, found.line, kPhase,
+                  [&] { return Format("unrecognized item \"%s\"", std::string(found.text).c_str()); });
+      }
+      break;
+    case MapFinding::UnknownOption:
+      LineError(room, found.line, kPhase, [&] {
+        return Format("unrecognized %s option \"%s\"", SectionWord(found.section), std::string(found.text).c_str());
+      });
+      break;
+    case MapFinding::UnknownFlag:
+      LineError(room, found.line, kPhase, [&] {
+        return found.text.empty() ? std::string("a flag list names an empty flag (a mark without a name)")
+                                  : Format("unknown flag \"%s\"", std::string(found.text).c_str());
+      });
+      break;
+    default:
+      break;
   }
 }
 
-void Checker::CheckItemLines(const Room& room) {
+void Checker::CheckItemLine(const Room& room, const MapReport& found) {
+  constexpr Phase kPhase = Phase::ItemLines;
   // The letters of each item kind's CHAR=.
   auto letters = [](MapSection section) -> std::pair<uint8_t, uint8_t> {
     switch (section) {
@@ -286,47 +390,61 @@ void Checker::CheckItemLines(const Room& room) {
       default: return {kFirstMonsterTag, MonsterTag(kMonsterCount - 1)};
     }
   };
-  std::array<int, kTriggerCount> triggerSeen{};
-  std::array<int, kMonsterCount> monsterSeen{};
-  for (const Finding& found : findings_) {
-    const int line = found.line;
-    const char* word = SectionWord(found.section);
-    switch (found.finding) {
-      case MapFinding::NoCharOption:
-        Error(room, line, Format("@%s line skipped: its first option must be CHAR=", word));
-        break;
-      case MapFinding::CharOutOfRange:
+  const int line = found.line;
+  const char* word = SectionWord(found.section);
+  switch (found.finding) {
+    case MapFinding::NoCharOption:
+      LineError(room, line, kPhase, [&] { return Format("@%s line skipped: its first option must be CHAR=", word); });
+      break;
+    case MapFinding::CharOutOfRange:
+      LineError(room, line, kPhase, [&] {
         if (found.section == MapSection::Door) {
-          Error(room, line, Format("door %d does not exist (doors are 0 to 4): the line is skipped", found.number));
-        } else {
-          const auto [first, last] = letters(found.section);
-          Error(room, line, Format("@%s line skipped: CHAR= must be a letter from %c to %c", word, first, last));
+          return Format("door %d does not exist (doors are 0 to 4): the line is skipped", found.number);
         }
-        break;
-      case MapFinding::Item: {
-        const std::size_t k = static_cast<std::size_t>(found.number);
-        if (found.section == MapSection::Trig) {
-          if (triggerSeen[k] != 0) {
-            Warn(room, line, Format("trigger %c is declared again: this line replaces line %d",
-                                    TriggerTag(k), triggerSeen[k]));
-          }
-          triggerSeen[k] = line;
-        } else if (found.section == MapSection::Mpede) {
-          if (monsterSeen[k] != 0) {
-            Warn(room, line, Format("monster %c is declared again: this line replaces line %d",
-                                    MonsterTag(k), monsterSeen[k]));
-          }
-          monsterSeen[k] = line;
+        const auto [first, last] = letters(found.section);
+        return Format("@%s line skipped: CHAR= must be a letter from %c to %c", word, first, last);
+      });
+      break;
+    case MapFinding::Item: {
+      const std::size_t k = static_cast<std::size_t>(found.number);
+      if (found.section == MapSection::Trig) {
+        if (triggerSeen_[k] != 0) {
+          LineWarning(room, line, kPhase, [&] {
+            return Format("trigger %c is declared again: this line replaces line %d", TriggerTag(k), triggerSeen_[k]);
+          });
         }
-        break;
+        triggerSeen_[k] = line;
+      } else if (found.section == MapSection::Mpede) {
+        if (monsterSeen_[k] != 0) {
+          LineWarning(room, line, kPhase, [&] {
+            return Format("monster %c is declared again: this line replaces line %d", MonsterTag(k), monsterSeen_[k]);
+          });
+        }
+        monsterSeen_[k] = line;
       }
-      case MapFinding::EmptySign:
-        Error(room, line, Format("%s is empty: a sign needs a character (it shows as a space)", found.text.c_str()));
-        break;
-      default:
-        break;
+      break;
     }
+    case MapFinding::EmptySign:
+      LineError(room, line, kPhase, [&] {
+        return Format("%s is empty: a sign needs a character (it shows as a space)", std::string(found.text).c_str());
+      });
+      break;
+    default:
+      break;
   }
+}
+
+void Checker::ReadLayoutRows(Room& room) {
+  LineIndex& index = room.lines;
+  if (index.layoutLine.empty()) return;
+  std::unique_ptr<InputFile> input;
+  int error = 0;
+  if (platform_.OpenRead(room.file, Share::DenyNone, input, error) != OpenStatus::Ok || !input) return;
+  std::size_t next = 0;
+  ScanLines(*input, static_cast<std::size_t>(kColumns), [&](int line, const LineHead& head) {
+    while (next < index.layoutLine.size() && index.layoutLine[next] == line) index.layout[next++] = head;
+    return next < index.layoutLine.size();
+  });
 }
 
 void Checker::CheckRecords(Room& room) {
@@ -358,8 +476,7 @@ void Checker::CheckRecords(Room& room) {
     if (event.foodFrequency == 1) Warn(room, line, "FREQ=1 places no food at all (only 2 and more do)");
   }
   if (items.food.frequency == 1) {
-    Warn(room, lines.startLines.empty() ? 0 : lines.startLines.back(),
-         "FREQ=1 places no food at all (only 2 and more do)");
+    Warn(room, lines.lastStartLine, "FREQ=1 places no food at all (only 2 and more do)");
   }
   for (std::size_t k = 0; k < items.monsters.size(); ++k) {
     if (!items.monsters[k]) continue;
@@ -387,13 +504,13 @@ void Checker::CheckLayout(Room& room) {
   for (std::size_t r = 0; r < lines.layout.size(); ++r) {
     const int row = static_cast<int>(r) + 1;
     const int line = LayoutLine(room, row);
-    const std::string& text = lines.layout[r];
+    const LineHead& head = lines.layout[r];
+    const std::string& text = head.text;
     const std::size_t width = std::min<std::size_t>(text.size(), kColumns);
-    if (row == kLayoutRows && text.find_first_not_of(' ') != std::string::npos) {
+    if (row == kLayoutRows && head.Ink(0)) {
       Warn(room, line, "a 24th layout line is never shown (the playfield is rows 1 to 23)");
     }
-    if (!wideReported && text.size() > static_cast<std::size_t>(kFieldRight + 1) &&
-        text.find_first_not_of(' ', static_cast<std::size_t>(kFieldRight + 1)) != std::string::npos) {
+    if (!wideReported && head.Ink(static_cast<std::size_t>(kFieldRight + 1))) {
       Warn(room, line, "the layout line is wider than 79 columns: the rest is never shown");
       wideReported = true;
     }
@@ -466,8 +583,9 @@ void Checker::CheckLayout(Room& room) {
 }
 
 void Checker::LoadRoom(Room& room) {
-  platform_.Clear();
-  findings_.clear();
+  loading_ = &room;
+  triggerSeen_ = {};
+  monsterSeen_ = {};
   door_.game = GameState{};
   door_.game.room = static_cast<int16_t>(room.number);
   door_.gameFlags = 0;
@@ -476,9 +594,11 @@ void Checker::LoadRoom(Room& room) {
   try {
     room.loaded = LoadMap(door_);
   } catch (const CheckerExit&) {
+    loading_ = nullptr;
     Error(room, door_.mapReports.line, "the game ends the program while loading this room");
     return;
   }
+  loading_ = nullptr;
   if (!room.loaded) {
     Error(room, 0, "the loader did not build the room");
     return;
@@ -488,11 +608,12 @@ void Checker::LoadRoom(Room& room) {
   room.doors = door_.items.doors;
   room.walls = door_.items.walls;
   room.start = door_.items.start;
-  IndexLines(room);
-  ReportLoaderFindings(room);
-  CheckItemLines(room);
+  ReadLayoutRows(room);
+  phase_ = Phase::Records;
   CheckRecords(room);
+  phase_ = Phase::Layout;
   CheckLayout(room);
+  phase_ = Phase::LoaderFindings;
 }
 
 bool Checker::Passable(const Room& room, int index) const {
@@ -613,9 +734,9 @@ void Checker::CheckStart(const Room& room) {
         Format("the 'pede starts at column %d, row %d moving %s and hits '%c' after %d step%s", x, y,
                DirectionName(direction), shown, i, i == 1 ? "" : "s");
     if (i == 1) {
-      Error(room, room.lines.startLines.empty() ? 0 : room.lines.startLines.front(), text);
+      Error(room, room.lines.firstStartLine, text);
     } else {
-      Warn(room, room.lines.startLines.empty() ? 0 : room.lines.startLines.front(), text);
+      Warn(room, room.lines.firstStartLine, text);
     }
     break;
   }
@@ -682,6 +803,7 @@ void Checker::Explore() {
 }
 
 CheckResult Checker::Run() {
+  phase_ = Phase::LoaderFindings;
   CheckParameters();
   for (int number = 1; number <= kLastRoom; ++number) {
     Room& room = rooms_[static_cast<std::size_t>(number)];
@@ -695,14 +817,34 @@ CheckResult Checker::Run() {
     LoadRoom(room);
     ++result.roomsChecked;
   }
+  phase_ = Phase::Explore;
   Explore();
 
-  std::stable_sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.first, a.second.line) < std::tie(b.first, b.second.line);
-  });
-  for (auto& [order, report] : found_) {
-    (report.error ? result.errors : result.warnings) += 1;
-    result.reports.push_back(std::move(report));
+  for (std::size_t order = 0; order < unlisted_.size(); ++order) {
+    const Unlisted& unlisted = unlisted_[order];
+    result.errors += unlisted.errors;
+    result.warnings += unlisted.warnings;
+    if (unlisted.errors + unlisted.warnings == 0) continue;
+    const std::string file = order == 0 ? std::string("PEDEPARM.TXT") : rooms_[order].file;
+    std::string more;
+    if (unlisted.errors > 0) more = Format("%d more error%s", unlisted.errors, unlisted.errors == 1 ? "" : "s");
+    if (unlisted.warnings > 0) {
+      more += Format("%s%d more warning%s", more.empty() ? "" : " and ", unlisted.warnings,
+                     unlisted.warnings == 1 ? "" : "s");
+    }
+    const std::string text = Format("only the first %d findings about its %s lines are listed: %s",
+                                    kLineFindingsListed, order == 0 ? "@DEFFLAG" : "item", more.c_str());
+    found_.push_back({static_cast<int>(order), Phase::Summary, false,
+                      CheckReport{file, 0, unlisted.errors > 0, text}});
+  }
+  // The summary of a file comes after all its lines.
+  auto key = [](const Found& f) {
+    return std::tuple(f.order, f.phase == Phase::Summary ? 1 : 0, f.report.line, f.phase);
+  };
+  std::stable_sort(found_.begin(), found_.end(), [&](const Found& a, const Found& b) { return key(a) < key(b); });
+  for (Found& found : found_) {
+    if (found.counted) (found.report.error ? result.errors : result.warnings) += 1;
+    result.reports.push_back(std::move(found.report));
   }
   return result;
 }
