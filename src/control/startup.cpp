@@ -148,7 +148,8 @@ std::string TransportFields(Door& door) {
       return door.platform.LineIsSocketOnStandardIo() ? "transport=stdio-socket" : "transport=stdio";
     case LineKind::InheritedDescriptor: {
       const DescriptorKind kind = door.platform.DescribeDescriptor(line.descriptor);
-      const bool socket = kind == DescriptorKind::TcpSocket || kind == DescriptorKind::OtherSocket;
+      const bool socket = kind == DescriptorKind::TcpSocket || kind == DescriptorKind::OtherSocket ||
+                          kind == DescriptorKind::ListeningSocket || kind == DescriptorKind::UnconnectedSocket;
       return Format("transport=%s fd=%d", socket ? "socket" : "descriptor", line.descriptor);
     }
     case LineKind::SerialDevice:

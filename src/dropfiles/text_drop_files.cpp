@@ -45,6 +45,14 @@ void TakeDoor32Handle(Door& door, uint16_t type, int handle) {
     case DescriptorKind::OtherSocket:
       if (!serial) fault = "is a socket, but not TCP/IP";
       break;
+    case DescriptorKind::ListeningSocket:
+      // A BBS that passes its own listening socket, or one it has not
+      // connected: there is no caller on it, whatever the connection type.
+      fault = "is a listening socket, not a connection";
+      break;
+    case DescriptorKind::UnconnectedSocket:
+      fault = "is a socket that is not connected";
+      break;
     case DescriptorKind::TcpSocket:
       break;
   }

@@ -58,10 +58,12 @@ struct LineChoice {
 
 // What a descriptor that a BBS names for the caller's line is.
 enum class DescriptorKind : uint8_t {
-  NotOpen,         // no such descriptor is open (the program's own do not count)
-  TcpSocket,       // a TCP/IP connection (IPv4 or IPv6)
-  OtherSocket,     // a socket of another family or type
-  NotSocket,       // a terminal, device, pipe or file
+  NotOpen,            // no such descriptor is open (the program's own do not count)
+  TcpSocket,          // a TCP/IP connection (IPv4 or IPv6)
+  OtherSocket,        // a socket of another family or type
+  NotSocket,          // a terminal, device, pipe or file
+  ListeningSocket,    // a socket that waits for connections, not one
+  UnconnectedSocket,  // a stream socket with no other end (never connected, or reset)
 };
 
 // The one seam between the program and the operating system. Everything that
@@ -136,7 +138,8 @@ class Platform {
   // What descriptor `fd`, inherited from the BBS, is; looked at, not taken
   // over. A platform without inherited descriptors has none open.
   virtual DescriptorKind DescribeDescriptor(int) { return DescriptorKind::NotOpen; }
-  // Why the chosen line cannot be used (a descriptor that is not open, a
+  // Why the chosen line cannot be used (a descriptor that is not open or is
+  // the program's own, a socket that is listening or not connected, a
   // missing device), or empty when it can.
   virtual std::string LineProblem() { return std::string(); }
   // True when ChooseLine found StandardIo to be a TCP socket and speaks

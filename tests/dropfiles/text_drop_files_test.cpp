@@ -337,8 +337,14 @@ TEST(Door32Reader, AHandleThatIsNoLineEndsTheVisitAsAnUnreadableFileDoes) {
       {"2", "7", {}, "handle 7 is not an open descriptor"},
       {"2", "7", {{7, DescriptorKind::NotSocket}}, "handle 7 is not a socket"},
       {"2", "7", {{7, DescriptorKind::OtherSocket}}, "handle 7 is a socket, but not TCP/IP"},
+      {"2", "7", {{7, DescriptorKind::ListeningSocket}}, "handle 7 is a listening socket, not a connection"},
+      {"2", "7", {{7, DescriptorKind::UnconnectedSocket}}, "handle 7 is a socket that is not connected"},
       {"1", "-1", {}, "handle -1 is not an open descriptor"},
       {"1", "12", {}, "handle 12 is not an open descriptor"},
+      // No caller is on a socket that listens or has no other end, whatever
+      // the connection type says.
+      {"1", "7", {{7, DescriptorKind::ListeningSocket}}, "handle 7 is a listening socket, not a connection"},
+      {"1", "7", {{7, DescriptorKind::UnconnectedSocket}}, "handle 7 is a socket that is not connected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -1,4 +1,6 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -233,6 +235,89 @@ TEST_F(RemoteE2e, ATcpSocketOnStandardInputOutputIsATelnetLine) {
   PlayAndSteer(caller);
   caller.HangUp();
   EXPECT_EQ(door.WaitExit(3000), 0);
+}
+
+// The descriptors from 3 up that process `pid` opened itself (close-on-exec:
+// none the process inherited has the flag), with what each one is.
+std::vector<std::pair<int, std::string>> OwnDescriptors(int pid) {
+  constexpr unsigned long kCloseOnExec = 02000000;  // O_CLOEXEC in fdinfo's octal flags
+  std::vector<std::pair<int, std::string>> own;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    std::ifstream info(proc + "/fdinfo/" + std::to_string(fd));
+    std::string field;
+    unsigned long flags = 0;
+    while (info >> field) {
+      if (field == "flags:" && info >> std::oct >> flags) break;
+    }
+    std::error_code error;
+    if (fd >= 3 && (flags & kCloseOnExec) != 0) own.emplace_back(fd, std::filesystem::read_symlink(entry, error));
+  }
+  return own;
+}
+
+// Pumps the session until the bytes it wrote hold `text`; false after `ms`.
+bool WaitForOutput(PtySession& session, const std::string& text, int ms) {
+  const auto start = Clock::now();
+  while (session.Output().find(text) == std::string::npos) {
+    if (MsSince(start) >= ms) return false;
+    session.Pump(50);
+  }
+  return true;
+}
+
+TEST_F(RemoteE2e, AHandleThatHoldsNoCallerIsRefusedWithItsReason) {
+  // The door's own descriptors, as a start with /H99 (not open) has them.
+  std::vector<std::pair<int, std::string>> own;
+  {
+    PtySession door(SKARROW_BINARY, Args("/H99"), dir_.path());
+    ASSERT_TRUE(WaitForOutput(door, "descriptor 99: Bad file descriptor", 5000)) << door.Output();
+    own = OwnDescriptors(door.Pid());
+  }
+  std::string kinds;
+  for (const auto& [fd, what] : own) kinds += std::to_string(fd) + " " + what + "\n";
+  auto has = [&](const std::string& what) { return kinds.find(what) != std::string::npos; };
+  ASSERT_TRUE(has(" pipe:") && has("/.nodes\n") && has(" socket:")) << "the wake-up pipe, the node folder and the "
+                                                                       "monitor's socket:\n" << kinds;
+
+  // /H names the descriptor, or DOOR32.SYS does for a telnet caller: each
+  // is refused at once with its reason, not taken for a lost carrier.
+  auto refused = [&](int fd, const std::string& byH, const std::string& byDoor32) {
+    const std::string n = std::to_string(fd);
+    {
+      SCOPED_TRACE("/H" + n);
+      PtySession door(SKARROW_BINARY, Args("/H" + n), dir_.path());
+      EXPECT_TRUE(WaitForOutput(door, "** The caller's line cannot be used: descriptor " + n + ": " + byH + " **", 3000))
+          << door.Output();
+      EXPECT_EQ(door.Output().find("Carrier lost"), std::string::npos) << door.Output();
+    }
+    {
+      SCOPED_TRACE("DOOR32.SYS handle " + n);
+      dir_.Write("DOOR32.SYS", "2\r\n" + n + "\r\n38400\r\nThe Pit\r\n12\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n1\r\n");
+      PtySession door(SKARROW_BINARY, {"DOOR32"}, dir_.path());
+      EXPECT_TRUE(WaitForOutput(door, "Door32 door file \".\\DOOR32.SYS\": handle " + n + " " + byDoor32, 3000))
+          << door.Output();
+    }
+  };
+  for (const auto& [fd, what] : own) {
+    SCOPED_TRACE(what);
+    refused(fd, "Bad file descriptor", "is not an open descriptor\r\n");
+  }
+  // Sockets that a BBS might hand on by mistake (its listening socket, one
+  // it never connected): made after the door's own were looked at, and
+  // inherited by the door.
+  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+  refused(listening, "a listening socket, not a connection", "is a listening socket, not a connection\r\n");
+  refused(unconnected, "a socket that is not connected", "is a socket that is not connected\r\n");
+  ::close(listening);
+  ::close(unconnected);
 }
 
 TEST_F(RemoteE2e, AUnixSocketOnStandardInputOutputCarriesPlainBytes) {

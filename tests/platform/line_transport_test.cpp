@@ -464,6 +464,63 @@ TEST_F(LineTest, LineThatCannotBeOpenedIsNoFossilAndNoCarrier) {
   }
 }
 
+TEST_F(LineTest, DescriptorsThatAreNoCallersLineAreRefusedWithTheirReason) {
+  // What a BBS may name with /H or in DOOR32.SYS. A descriptor that is
+  // close-on-exec cannot have come from the BBS (exec closes those): it is
+  // the program's own, such as its wake-up pipe, and counts as not open. A
+  // socket that listens or has no other end holds no caller.
+  int ownPipe[2];
+  int plainPipe[2];
+  ASSERT_EQ(::pipe2(ownPipe, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe(plainPipe), 0);
+  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int unconnectedUnix = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  OpenTcp();
+  const int connected = doorFd_;
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  struct Case {
+    const char* what;
+    int fd;
+    DescriptorKind kind;
+    std::string problem;  // empty: the line is taken
+  };
+  const Case cases[] = {
+      {"the program's own pipe", ownPipe[0], DescriptorKind::NotOpen,
+       "descriptor " + std::to_string(ownPipe[0]) + ": Bad file descriptor"},
+      {"a listening TCP socket", listening, DescriptorKind::ListeningSocket,
+       "descriptor " + std::to_string(listening) + ": a listening socket, not a connection"},
+      {"a TCP socket never connected", unconnected, DescriptorKind::UnconnectedSocket,
+       "descriptor " + std::to_string(unconnected) + ": a socket that is not connected"},
+      {"a Unix socket never connected", unconnectedUnix, DescriptorKind::UnconnectedSocket,
+       "descriptor " + std::to_string(unconnectedUnix) + ": a socket that is not connected"},
+      {"a pipe the BBS left open", plainPipe[0], DescriptorKind::NotSocket, ""},
+      {"a TCP connection", connected, DescriptorKind::TcpSocket, ""},
+      {"a Unix socket pair", pair[0], DescriptorKind::OtherSocket, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform_.DescribeDescriptor(c.fd), c.kind);
+    platform_.ChooseLine({LineKind::InheritedDescriptor, c.fd, ""});
+    EXPECT_EQ(platform_.LineProblem(), c.problem);
+    EXPECT_EQ(Call(kInt14Init) == kFossilSignature, c.problem.empty());
+    if (!c.problem.empty()) {
+      EXPECT_FALSE(Carrier());
+    }
+  }
+  platform_.DropLine();
+  for (int fd : {ownPipe[0], ownPipe[1], plainPipe[0], plainPipe[1], listening, unconnected, unconnectedUnix, pair[0],
+                 pair[1]}) {
+    ::close(fd);
+  }
+}
+
 TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
   OpenSocketPair();
   // Nothing happens: the wait lasts until the next second begins.

@@ -93,7 +93,58 @@ termios RawMode(termios t) {
   return t;
 }
 
+// Why inherited descriptor `fd` cannot be the caller's line, or empty. The
+// program's own are refused as a descriptor that is not open is; a socket
+// that is listening or not connected (a BBS that passes the wrong one) is
+// named as such rather than found to have lost its carrier at once.
+std::string InheritedProblem(int fd) {
+  const std::string name = "descriptor " + std::to_string(fd) + ": ";
+  switch (DescribeInheritedDescriptor(fd)) {
+    case DescriptorKind::NotOpen:
+      return name + std::strerror(EBADF);
+    case DescriptorKind::ListeningSocket:
+      return name + "a listening socket, not a connection";
+    case DescriptorKind::UnconnectedSocket:
+      return name + "a socket that is not connected";
+    case DescriptorKind::TcpSocket:
+    case DescriptorKind::OtherSocket:
+    case DescriptorKind::NotSocket:
+      break;
+  }
+  return std::string();
+}
+
 }  // namespace
+
+DescriptorKind DescribeInheritedDescriptor(int fd) {
+  const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFD);
+  if (flags < 0 || (flags & FD_CLOEXEC) != 0) return DescriptorKind::NotOpen;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return DescriptorKind::NotOpen;
+  if (!S_ISSOCK(st.st_mode)) return DescriptorKind::NotSocket;
+  int listening = 0;
+  socklen_t size = sizeof listening;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+    return DescriptorKind::ListeningSocket;
+  }
+  sockaddr_storage address{};
+  socklen_t addressSize = sizeof address;
+  int type = 0;
+  size = sizeof type;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0 ||
+      ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
+    return DescriptorKind::OtherSocket;
+  }
+  if (type == SOCK_STREAM || type == SOCK_SEQPACKET) {
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 && errno == ENOTCONN) {
+      return DescriptorKind::UnconnectedSocket;
+    }
+  }
+  const bool internet = address.ss_family == AF_INET || address.ss_family == AF_INET6;
+  return internet && type == SOCK_STREAM ? DescriptorKind::TcpSocket : DescriptorKind::OtherSocket;
+}
 
 LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choice.kind), wakeFd_(wakeFd) {
   switch (choice.kind) {
@@ -103,6 +154,8 @@ LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choic
       break;
     case LineKind::InheritedDescriptor:
       readFd_ = writeFd_ = choice.descriptor;
+      problem_ = InheritedProblem(choice.descriptor);
+      if (!problem_.empty()) return;
       break;
     case LineKind::SerialDevice:
       // Non-blocking, so a port without carrier does not hold the open.

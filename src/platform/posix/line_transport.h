@@ -20,6 +20,12 @@ inline constexpr uint16_t kStatusDataSetReady = 0x0020;
 // The CTS/RTS bit of the flow-control mask (function 0Fh).
 inline constexpr uint8_t kFlowCtsRts = 0x02;
 
+// What inherited descriptor `fd` is, looked at, not taken over. The
+// program's own descriptors (its wake-up pipe, the node folder and the
+// monitor's sockets, a log) count as not open: each is opened close-on-exec,
+// and exec closes every descriptor so marked, so none a BBS left open has it.
+DescriptorKind DescribeInheritedDescriptor(int fd);
+
 // The caller's line behind the serial services: standard input/output, a
 // socket or tty that the BBS left open, or a serial device. Taking it over
 // puts a tty in raw 8-bit mode (no echo, no CR/LF translation, no signal keys)

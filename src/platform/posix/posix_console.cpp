@@ -290,10 +290,6 @@ void PosixPlatform::Console::HandOverScreen() { screenLive = false; }
 
 bool PosixPlatform::Console::Hangup() const { return g_signals.hangups != 0; }
 
-bool PosixPlatform::Console::OwnsDescriptor(int fd) const {
-  return fd >= 0 && (fd == wakeRead || fd == g_signals.wakeWrite);
-}
-
 std::string PosixPlatform::HangupSignalName() {
   switch (g_signals.firstHangup) {
     case SIGHUP: return "SIGHUP";

@@ -29,8 +29,6 @@ struct PosixPlatform::Console {
   bool Hangup() const;
   // Polled by every wait: readable as soon as a hang-up signal has arrived.
   int WakeFd() const { return wakeRead; }
-  // Whether `fd` is one of the console's own descriptors (the wake-up pipe).
-  bool OwnsDescriptor(int fd) const;
   // The keyboard descriptor to poll in a wait, or -1 when there is none.
   int KeyboardFd() const { return keyboardLive ? 0 : -1; }
   // Milliseconds until a held ESC must be let go, or -1 when none is held.

@@ -63,23 +63,7 @@ void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   if (!line_->Usable()) WriteLocal("** The caller's line cannot be used: " + line_->Problem() + " **\n");
 }
 
-DescriptorKind PosixPlatform::DescribeDescriptor(int fd) {
-  // The door's own wake-up pipe is no line a BBS could have left open.
-  if (fd < 0 || console_->OwnsDescriptor(fd)) return DescriptorKind::NotOpen;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return DescriptorKind::NotOpen;
-  if (!S_ISSOCK(st.st_mode)) return DescriptorKind::NotSocket;
-  sockaddr_storage address{};
-  socklen_t size = sizeof address;
-  int type = 0;
-  socklen_t typeSize = sizeof type;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-      ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0) {
-    return DescriptorKind::OtherSocket;
-  }
-  const bool internet = address.ss_family == AF_INET || address.ss_family == AF_INET6;
-  return internet && type == SOCK_STREAM ? DescriptorKind::TcpSocket : DescriptorKind::OtherSocket;
-}
+DescriptorKind PosixPlatform::DescribeDescriptor(int fd) { return DescribeInheritedDescriptor(fd); }
 
 std::string PosixPlatform::LineProblem() {
   if (!line_ || line_->Usable()) return std::string();
