@@ -23,14 +23,24 @@ void FuzzPlatform::Step() {
   }
 }
 
-int32_t FuzzPlatform::Now() {
+int64_t FuzzPlatform::ClockMs() {
   Step();
-  return FakePlatform::Now();
+  return FakePlatform::ClockMs();
+}
+
+int64_t FuzzPlatform::WallSeconds() {
+  Step();
+  return FakePlatform::WallSeconds();
 }
 
 void FuzzPlatform::SleepMs(int milliseconds) {
   Step();
   FakePlatform::SleepMs(milliseconds);
+}
+
+void FuzzPlatform::SleepUntilMs(int64_t dueMs) {
+  Step();
+  FakePlatform::SleepUntilMs(dueMs);
 }
 
 void FuzzPlatform::SleepThroughHangup(int milliseconds) {

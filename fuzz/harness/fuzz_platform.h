@@ -10,7 +10,7 @@ namespace skarrow::fuzz {
 
 // The fake platform with a bound on the work of one run. Every wait (a pause,
 // an idle wait of a polling loop), every status query of the caller's line
-// and every clock reading (a game at speed 0 does not wait at all) is a step;
+// and every clock reading is a step;
 // when `budget` steps have been taken the caller hangs up, so the program
 // leaves through its own exit routine. A program that is still running
 // `kGraceSteps` steps after that hang-up breaks the no-hang rule.
@@ -36,8 +36,10 @@ class FuzzPlatform : public FakePlatform {
   int64_t HungUpAtMs() const { return hungUpAtMs_; }
   int Steps() const { return steps_; }
 
-  int32_t Now() override;
+  int64_t ClockMs() override;
+  int64_t WallSeconds() override;
   void SleepMs(int milliseconds) override;
+  void SleepUntilMs(int64_t dueMs) override;
   void SleepThroughHangup(int milliseconds) override;
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
   uint16_t Int14(uint8_t function, uint8_t al, uint16_t port) override;

@@ -66,7 +66,8 @@ CellPos FallbackStart(Door& door, CellPos start) {
 void StartPede(Door& door) {
   PlayerPede& p = door.player;
   const RoomStart& start = door.items.start;
-  door.random.Seed(static_cast<uint32_t>(door.platform.Now()));
+  // The wall clock, so that each run of the program plays differently.
+  door.random.Seed(static_cast<uint32_t>(door.platform.WallSeconds()));
   WriteStatusLine(door);
   p.direction = start.direction;
   CellPos head{start.x, start.y};

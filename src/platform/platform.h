@@ -90,12 +90,25 @@ class Platform {
   virtual bool LocalScreenSeen() = 0;
 
   // ---- clock and waiting ----
-  // Wall-clock time in whole seconds.
-  virtual int32_t Now() = 0;
+  // The clock that the time passing is measured on, in milliseconds: the
+  // caller's minutes, the inactivity limit, countdowns, pauses and the pace
+  // of the game's ticks. It never steps: a wall clock set forward or back
+  // (NTP, the sysop, a resumed virtual machine) leaves it alone. It counts
+  // the time a suspended machine slept, as the caller's minutes pass then
+  // too. Its zero is arbitrary.
+  virtual int64_t ClockMs() = 0;
+  // The same clock in whole seconds. IdleWait's `until` is such a reading.
+  int32_t Now() { return static_cast<int32_t>(ClockMs() / 1000); }
+  // The wall clock in whole seconds since 1970, which may step: for what
+  // shows the time of day and for a seed that differs from run to run.
+  virtual int64_t WallSeconds() = 0;
   // Sleeps (never spins) for the given milliseconds. Ends early, or at once,
   // when the caller hangs up: a hang-up signal, or a hang-up that the
   // caller's line reports (end of file, POLLHUP, a reset, a dropped carrier).
   virtual void SleepMs(int milliseconds) = 0;
+  // Sleeps as SleepMs does until ClockMs() reaches `dueMs`; returns at once
+  // when it already has. Ends early on a hang-up as SleepMs does.
+  virtual void SleepUntilMs(int64_t dueMs) = 0;
   // Sleeps for the given milliseconds even when the caller hangs up: a pause
   // that gives the sysop time to read a message. A second hang-up signal
   // still ends the program at once.

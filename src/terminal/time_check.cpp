@@ -34,8 +34,9 @@ int32_t Since(int32_t now, int32_t then) {
 void CheckTime(Door& door) {
   TimeState& t = door.time;
   t.currentTime = door.platform.Now();
-  // Differences are taken as signed 32-bit values: a clock that goes back
-  // makes them negative, and nothing is counted until it has caught up.
+  // The clock is the platform's that never steps (a wall clock set forward
+  // or back changes nothing here). Differences are taken as signed 32-bit
+  // values, so a reading from before `minuteClock` counts nothing.
   if (Since(t.currentTime, t.minuteClock) >= kMinuteSeconds) {
     t.minuteClock = t.currentTime;
     door.caller.minutesLeft = static_cast<int16_t>(door.caller.minutesLeft - 1);

@@ -177,11 +177,12 @@ TEST_F(GameFlowTest, ARoomAboveOneHundredCountsInTheSpareSlot) {
 TEST_F(GameFlowTest, AQuitLeavesNoScoreAndReleasesTheRoom) {
   Map(1, Corridor("@START DIR=E\n@TRIG CHAR=k\n", "#S                                    k  #"));
   FeedKeysIn(1, "\x1by");
-  const int32_t start = fake.Seconds();
+  fake.StepWallClock(-3600);
+  const int64_t start = fake.WallSeconds();
   const auto exit = RunToExit([&] { PlayGame(door); });
   ASSERT_FALSE(exit.has_value());
-  // The 'pede's start seeded the numbers with the clock; a room without food
-  // drew none since.
+  // The 'pede's start seeded the numbers with the wall clock (an hour behind
+  // the clock of the waits here); a room without food drew none since.
   EXPECT_EQ(door.random.state, static_cast<uint32_t>(start));
   EXPECT_FALSE(fake.File("pedescor.dat").has_value());
   EXPECT_EQ(door.items.triggers[0], nullptr);

@@ -55,13 +55,11 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Sleeps until the wall clock is `ms` into a second, so that a wait for the
-// next second has about 1000 - ms left.
-void AlignToSecond(int ms) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const long into = now.tv_nsec / 1'000'000L;
-  const long wait = (ms - into + 1000) % 1000;
+// Sleeps until the platform's clock is `ms` into a second, so that a wait
+// for the next second has about 1000 - ms left.
+void AlignToSecond(Platform& platform, int ms) {
+  const int64_t into = platform.ClockMs() % 1000;
+  const int64_t wait = (ms - into + 1000) % 1000;
   std::this_thread::sleep_for(std::chrono::milliseconds(wait));
 }
 
@@ -524,13 +522,13 @@ TEST_F(LineTest, DescriptorsThatAreNoCallersLineAreRefusedWithTheirReason) {
 TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
   OpenSocketPair();
   // Nothing happens: the wait lasts until the next second begins.
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   auto start = Clock::now();
   platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_GT(MsSince(start), 500);
 
   // A byte from the caller ends it at once.
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   start = Clock::now();
   std::thread writer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -544,7 +542,7 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
 
   // So does the caller hanging up; afterwards the dead line no longer wakes
   // the wait, so a loop that goes on waiting does not spin.
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   start = Clock::now();
   std::thread closer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -554,7 +552,7 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
   closer.join();
   EXPECT_LT(MsSince(start), 400);
   EXPECT_FALSE(Carrier());
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   start = Clock::now();
   platform_.IdleWait(platform_.Now() + 1, true);
   EXPECT_GT(MsSince(start), 500);
@@ -565,14 +563,14 @@ TEST_F(LineTest, IdleWaitSleepsUntilInputHangUpOrTheNextSecond) {
 // hang-up.
 TEST_F(LineTest, IdleWaitSleepsUntilItsSecondAndReadsTheLineOnlyWhenAsked) {
   OpenSocketPair();
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   int32_t before = platform_.Now();
   auto start = Clock::now();
   platform_.IdleWait(before + 2, true);
   EXPECT_GT(MsSince(start), 1500);
   EXPECT_EQ(platform_.Now(), before + 2);
 
-  AlignToSecond(300);
+  AlignToSecond(platform_, 300);
   before = platform_.Now();
   start = Clock::now();
   std::thread writer([this] {
@@ -601,7 +599,7 @@ TEST(PosixClock, AWaitForTheNextSecondSeesIt) {
   // reading must show that second at once, or the countdown sleeps a whole
   // second more and skips a number.
   PosixPlatform platform;
-  AlignToSecond(300);
+  AlignToSecond(platform, 300);
   int32_t before = platform.Now();
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
@@ -612,6 +610,37 @@ TEST(PosixClock, AWaitForTheNextSecondSeesIt) {
     EXPECT_LT(MsSince(start), 1100);
     before = after;
   }
+}
+
+// The ticks' wait ends at its moment on the clock, not before it (the next
+// tick would then come early) and not a whole period after it; a moment that
+// has come is no wait at all.
+TEST(PosixClock, ASleepUntilEndsAtItsMoment) {
+  PosixPlatform platform;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const int64_t due = platform.ClockMs() + 20;
+    platform.SleepUntilMs(due);
+    const int64_t woke = platform.ClockMs();
+    EXPECT_GE(woke, due);
+    EXPECT_LT(woke, due + 500);
+  }
+  const auto start = Clock::now();
+  platform.SleepUntilMs(platform.ClockMs() - 5);
+  EXPECT_LT(MsSince(start), 5);
+}
+
+TEST_F(LineTest, ASleepUntilEndsWhenTheCallerHangsUp) {
+  OpenSocketPair();
+  std::thread closer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::shutdown(peerFd_, SHUT_RDWR);
+  });
+  const auto start = Clock::now();
+  platform_.SleepUntilMs(platform_.ClockMs() + 3000);
+  closer.join();
+  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_FALSE(Carrier());
 }
 
 TEST_F(LineTest, WatchdogEndsPausesOnACarrierLoss) {

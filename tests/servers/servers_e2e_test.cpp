@@ -54,9 +54,12 @@ std::string FirstProgram(std::initializer_list<const char*> paths) {
   return "";
 }
 
-// libfaketime moves the door's wall clock when the test writes a new offset
-// into a file: the time limit and the inactivity limit come in a moment,
-// while every wait of the door (the boxes, the last screen's) stays real.
+// libfaketime moves the door's clocks when the test writes a new offset into
+// a file: the wall clock and the ones that never step, on which the door
+// measures the caller's time (libfaketime moves those too unless told not
+// to). The time limit and the inactivity limit come in a moment, while every
+// wait of the door that begins after the move (the boxes, the last screen's)
+// stays real.
 std::string FakeTimeLibrary() {
   for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
                            "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
@@ -253,7 +256,7 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     dir_.Write("skarrow-line",
                "#!/bin/sh\n"
                "export LD_PRELOAD=" + fakeTime_ + " FAKETIME_TIMESTAMP_FILE=" + Path("faketime.rc") +
-                   " FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 DONT_FAKE_MONOTONIC=1\n"
+                   " FAKETIME_NO_CACHE=1\n"
                    "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"\n"
                    "export SKARROW_LOG=" + Path("door.log") + "\n"
                    "exec " SKARROW_WRAPPER " -d " + Path("door") + " GENERIC\n");

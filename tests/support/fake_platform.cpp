@@ -67,12 +67,22 @@ uint8_t FakePlatform::ReadLocalKey() {
   return code;
 }
 
-int32_t FakePlatform::Now() { return Seconds(); }
+int64_t FakePlatform::WallSeconds() {
+  const int64_t wall = nowMs + wallStepMs;
+  return wall >= 0 ? wall / 1000 : (wall - 999) / 1000;
+}
 
 void FakePlatform::SleepMs(int milliseconds) {
   sleeps.push_back(milliseconds);
   // A pause ends at once once the caller has hung up.
-  if (milliseconds > 0 && !hangup) nowMs += milliseconds;
+  if (milliseconds > 0 && !hangup) nowMs += milliseconds + oversleepMs;
+}
+
+void FakePlatform::SleepUntilMs(int64_t dueMs) {
+  sleepsUntil.push_back(dueMs);
+  if (dueMs <= nowMs) return;
+  sleeps.push_back(static_cast<int>(dueMs - nowMs));
+  if (!hangup) nowMs = dueMs + oversleepMs;
 }
 
 void FakePlatform::SleepThroughHangup(int milliseconds) {

@@ -42,8 +42,12 @@ class FakePlatform : public Platform {
   void FeedFunctionKey(int n);
 
   // ---- clock ----
-  int64_t nowMs;                 // the fake clock in milliseconds
-  std::vector<int> sleeps;       // every pause asked for, in milliseconds
+  int64_t nowMs;                 // the fake clock in milliseconds (ClockMs)
+  std::vector<int> sleeps;       // every pause asked for, in milliseconds; a SleepUntilMs as the
+                                 // milliseconds it had to wait (none when its moment had come)
+  std::vector<int64_t> sleepsUntil;  // the moment of every SleepUntilMs
+  int oversleepMs = 0;           // every SleepMs and SleepUntilMs ends this much late, as a
+                                 // real timer's slack and wake-up make it
   std::vector<int> sleepsThroughHangup;  // the pauses that a hang-up does not cut
   int idleWaits = 0;
   std::vector<std::optional<int32_t>> idleUntil;  // the `until` of every IdleWait
@@ -52,6 +56,10 @@ class FakePlatform : public Platform {
   bool hangup = false;
   std::string hangupSignal;      // the name HangupSignalName gives, "" for none
   int32_t Seconds() const { return static_cast<int32_t>(nowMs / 1000); }
+  // The wall clock goes with the fake clock, apart from the steps a test
+  // gives it (an NTP correction, a resumed virtual machine).
+  int64_t wallStepMs = 0;
+  void StepWallClock(int64_t seconds) { wallStepMs += seconds * 1000; }
 
   // ---- serial peer ----
   struct Int14Call {
@@ -107,8 +115,10 @@ class FakePlatform : public Platform {
   bool LocalKeyWaiting() override;
   uint8_t ReadLocalKey() override;
   bool LocalScreenSeen() override { return consolePresent; }
-  int32_t Now() override;
+  int64_t ClockMs() override { return nowMs; }
+  int64_t WallSeconds() override;
   void SleepMs(int milliseconds) override;
+  void SleepUntilMs(int64_t dueMs) override;
   void SleepThroughHangup(int milliseconds) override;
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
   void WaitForCallerByte(int milliseconds) override;

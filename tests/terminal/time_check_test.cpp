@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "terminal/input.h"
 
 namespace skarrow {
 namespace {
@@ -148,6 +149,50 @@ TEST_F(TimeCheck, ClockGoingBackCountsNothingUntilItCatchesUp) {
   EXPECT_EQ(door.caller.minutesLeft, 240);
   fake.nowMs += 3600 * 1000LL + 181 * 1000LL;
   EXPECT_TRUE(RunToExit([&] { CheckTime(door); }));
+}
+
+// The wall clock steps (an NTP correction, a virtual machine resumed); the
+// caller's time is measured on a clock that does not. A caller who types
+// every 5 s plays on through a step forward, and through a step either way
+// the minutes run out on time and an idle caller is sent back 181 s after
+// the last key.
+TEST(TimeCheckWallClock, AStepOfTheWallClockChangesNoLimit) {
+  const struct {
+    const char* what;
+    int64_t step;  // seconds, at a key 10 s into the visit
+    bool typing;   // a key every 5 s, else none after that one
+    int16_t minutes;
+    const char* notice;
+    int32_t noticeAt;  // seconds from the start
+  } cases[] = {
+      {"two hours forward, typing", 7200, true, 2, "|Time limit exceeded. Returning to the BBS.|", 120},
+      {"an hour back, typing", -3600, true, 2, "|Time limit exceeded. Returning to the BBS.|", 120},
+      {"two hours forward, idle", 7200, false, 240, "|No user input for 3 minutes. Returning to the BBS.|", 191},
+      {"an hour back, idle", -3600, false, 240, "|No user input for 3 minutes. Returning to the BBS.|", 191},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    Door door{fake};
+    door.caller.name = "Local user";
+    door.caller.doorMode = kLocal;
+    door.caller.minutesLeft = c.minutes;
+    StartClock(door);
+    const int32_t start = fake.Seconds();
+    fake.FeedKeysAt(start + 10, "x");
+    const auto exit = RunToExit([&] {
+      for (;;) {
+        if (c.typing) fake.FeedKeysAt(fake.Seconds() + 5, "x");
+        ReadKey(door);
+        if (fake.Seconds() == start + 10 && fake.wallStepMs == 0) fake.StepWallClock(c.step);
+      }
+    });
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_NE(fake.local.find(c.notice), std::string::npos) << fake.local;
+    // The check that ended the visit.
+    EXPECT_EQ(door.time.currentTime - start, c.noticeAt);
+    EXPECT_EQ(fake.WallSeconds() - fake.Seconds(), c.step);
+  }
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ class CheckPlatform : public Platform {
   bool LocalKeyWaiting() override { return true; }
   uint8_t ReadLocalKey() override { return 'Y'; }
   bool LocalScreenSeen() override { return false; }
-  int32_t Now() override { return 0; }
+  int64_t ClockMs() override { return 0; }
+  int64_t WallSeconds() override { return 0; }
   void SleepMs(int) override {}
+  void SleepUntilMs(int64_t) override {}
   void SleepThroughHangup(int) override {}
   void IdleWait(std::optional<int32_t>, bool) override {}
   bool HangupPending() override { return false; }

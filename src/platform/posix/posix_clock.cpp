@@ -15,37 +15,43 @@ namespace skarrow {
 
 namespace {
 
-// The wall clock that both the time checks and the waits for the next second
-// read. (time() is not it: on Linux it follows the kernel's coarse clock,
-// which can lag this one by several milliseconds, so a wait that ended just
-// after a second began would still see the old second.)
-timespec WallClock() {
+// The clock the time passing is measured on. CLOCK_BOOTTIME, as
+// CLOCK_MONOTONIC, is not moved when the wall clock is set (NTP, the sysop,
+// a virtual machine resumed and brought up to date), so a step neither throws
+// a caller out as inactive nor holds the limits back; unlike CLOCK_MONOTONIC
+// it goes on while the machine is suspended, which is time the caller's
+// minutes pass by as well. (Its whole seconds, not time()'s: the waits for
+// the next second end on this clock's seconds.)
+int64_t PassingNs() {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return now;
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000L + now.tv_nsec;
 }
 
-// Milliseconds until the wall clock shows the next whole second, rounded up
-// so that the new second has begun when the wait ends.
+constexpr int64_t kNsPerMs = 1'000'000L;
+constexpr int64_t kNsPerSecond = 1'000'000'000L;
+
+// Milliseconds until the clock shows the next whole second, rounded up so
+// that the new second has begun when the wait ends.
 int MsToNextSecond() {
-  return static_cast<int>((1'000'000'000L - WallClock().tv_nsec + 999'999L) / 1'000'000L);
+  return static_cast<int>((kNsPerSecond - PassingNs() % kNsPerSecond + kNsPerMs - 1) / kNsPerMs);
 }
 
-// The longest an idle wait sleeps: the wall clock can be set forward while
-// it sleeps on the monotonic one, and a minute late is the most a time check
-// may then be.
+// The longest an idle wait sleeps. poll()'s time-out does not run while the
+// machine is suspended, though the clock of the time checks does: after a
+// resume a time check is at most a minute late.
 constexpr int kLongestIdleMs = 60'000;
 
-// Milliseconds until the wall clock shows the second `until`, rounded up so
-// that it has begun when the wait ends; one that has come is the next second.
+// Milliseconds until the clock shows the second `until`, rounded up so that
+// it has begun when the wait ends; one that has come is the next second.
 int MsUntil(std::optional<int32_t> until) {
   if (!until) return kLongestIdleMs;
-  const timespec now = WallClock();
+  const int64_t now = PassingNs();
   // Taken as a signed 32-bit difference, as the time checks take theirs.
-  const int64_t seconds =
-      static_cast<int32_t>(static_cast<uint32_t>(*until) - static_cast<uint32_t>(static_cast<int32_t>(now.tv_sec)));
+  const int64_t seconds = static_cast<int32_t>(static_cast<uint32_t>(*until) -
+                                               static_cast<uint32_t>(static_cast<int32_t>(now / kNsPerSecond)));
   if (seconds <= 0) return MsToNextSecond();
-  const int64_t ms = (seconds * 1'000'000'000L - now.tv_nsec + 999'999L) / 1'000'000L;
+  const int64_t ms = (seconds * kNsPerSecond - now % kNsPerSecond + kNsPerMs - 1) / kNsPerMs;
   return static_cast<int>(std::min<int64_t>(ms, kLongestIdleMs));
 }
 
@@ -53,12 +59,22 @@ timespec Span(int64_t milliseconds) {
   return {static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000L};
 }
 
+timespec SpanNs(int64_t nanoseconds) {
+  return {static_cast<time_t>(nanoseconds / kNsPerSecond), static_cast<long>(nanoseconds % kNsPerSecond)};
+}
+
 // How often a pause looks at a modem line's carrier detect.
-constexpr int64_t kCarrierLookMs = 250;
+constexpr int64_t kCarrierLookNs = 250 * kNsPerMs;
 
 }  // namespace
 
-int32_t PosixPlatform::Now() { return static_cast<int32_t>(WallClock().tv_sec); }
+int64_t PosixPlatform::ClockMs() { return PassingNs() / kNsPerMs; }
+
+int64_t PosixPlatform::WallSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
 
 void PosixPlatform::FlushBeforeWait() {
   console_->WriteHeldText();
@@ -68,6 +84,12 @@ void PosixPlatform::FlushBeforeWait() {
 }
 
 void PosixPlatform::SleepMs(int milliseconds) {
+  SleepUntilNs(PassingNs() + static_cast<int64_t>(std::max(milliseconds, 0)) * kNsPerMs);
+}
+
+void PosixPlatform::SleepUntilMs(int64_t dueMs) { SleepUntilNs(dueMs * kNsPerMs); }
+
+void PosixPlatform::SleepUntilNs(int64_t due) {
   FlushBeforeWait();
   // A pause ends at once when the caller hangs up, whatever the line, and is
   // not even begun once the caller has gone. The sleep waits on the wake-up
@@ -75,8 +97,9 @@ void PosixPlatform::SleepMs(int milliseconds) {
   // wait begins, and on the caller's line for a hang-up (not for input: a key
   // does not cut a pause short). On a modem line it looks at carrier detect
   // every few hundred milliseconds as well. The sysop's monitors are served
-  // meanwhile; their keys wait in the queue like the keyboard's.
-  const int64_t due = MonotonicMs() + milliseconds;
+  // meanwhile; their keys wait in the queue like the keyboard's. The time
+  // left is taken to the nanosecond, so that a wait ends at its moment, not
+  // up to a millisecond off it.
   bool watchLine = true;
   for (;;) {
     if (HangupPending()) return;
@@ -84,10 +107,10 @@ void PosixPlatform::SleepMs(int milliseconds) {
       line_->Status();  // latches the lost carrier for the watchdog
       return;
     }
-    int64_t left = due - MonotonicMs();
+    int64_t left = due - PassingNs();
     if (left <= 0) return;
-    if (line_ && line_->WatchesCarrierDetect()) left = std::min(left, kCarrierLookMs);
-    const timespec span = Span(left);
+    if (line_ && line_->WatchesCarrierDetect()) left = std::min(left, kCarrierLookNs);
+    const timespec span = SpanNs(left);
     pollfd fds[2 + kMonitorPollSlots];
     nfds_t count = 0;
     const nfds_t wakeSlot = count;

@@ -38,8 +38,10 @@ class PosixPlatform : public Platform {
   [[noreturn]] void Terminate(int code) override;
 
   // Clock; implemented in posix_clock.cpp.
-  int32_t Now() override;
+  int64_t ClockMs() override;
+  int64_t WallSeconds() override;
   void SleepMs(int milliseconds) override;
+  void SleepUntilMs(int64_t dueMs) override;
   void SleepThroughHangup(int milliseconds) override;
   void IdleWait(std::optional<int32_t> until, bool callerInput) override;
   void WaitForCallerByte(int milliseconds) override;
@@ -79,6 +81,9 @@ class PosixPlatform : public Platform {
   // Before a wait: the held local text, the caller's queued output and the
   // monitors' go out, not after the wait.
   void FlushBeforeWait();
+  // SleepMs and SleepUntilMs: sleeps until the clock of ClockMs() reads `due`
+  // in nanoseconds.
+  void SleepUntilNs(int64_t due);
   // Takes what the keyboard holds into the key queue; lets a held ESC go.
   void PumpKeys();
   // The monitors' descriptors for a wait, from `fds` on (at most
