@@ -26,10 +26,6 @@ namespace {
 
 constexpr int kEscapePoints = 20;
 
-void WaitTick(Door& door) {
-  if (door.game.speed > 0) door.platform.SleepMs(door.game.speed * kTickMs);
-}
-
 void DropWaitingKeys(Door& door) {
   while (KeyWaiting(door)) ReadKey(door);
 }
@@ -86,6 +82,7 @@ void StartPede(Door& door) {
   PutDisplay(door, '@', head.x, head.y);
   DropWaitingKeys(door);
   p.directionChosen = true;
+  RestartTicks(door);
 }
 
 void LosePede(Door& door, RoomEnd how) {
@@ -113,18 +110,18 @@ void Escape(Door& door) {
   GameState& g = door.game;
   DrawPlayerHead(door);
   Redraw(door);
-  WaitTick(door);
+  WaitForTick(door);
   PutDisplay(door, 'o', p.Head().x, p.Head().y);
   for (int i = p.tail; i <= kPlayerNeck; ++i) {
     PutDisplay(door, ' ', p.segments[i].x, p.segments[i].y);
     g.score = static_cast<uint16_t>(g.score + kEscapePoints);
     WriteStatusLine(door);
     Redraw(door);
-    WaitTick(door);
+    WaitForTick(door);
   }
   PutDisplay(door, ' ', p.Head().x, p.Head().y);
   Redraw(door);
-  WaitTick(door);
+  WaitForTick(door);
   SendBoth(door, "\x1b[10;30f You escaped the catacombs... ");
 }
 

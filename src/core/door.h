@@ -15,6 +15,7 @@
 #include "core/planes.h"
 #include "core/player_pede.h"
 #include "core/random.h"
+#include "core/tick_schedule.h"
 #include "core/time_state.h"
 #include "platform/platform.h"
 
@@ -37,6 +38,7 @@ struct Door {
   RoomItems items;
   GameState game;
   PlayerPede player;
+  TickSchedule ticks;
   FoodAndBomb foodBomb;
   Random random;
   TimeState time;

@@ -15,6 +15,12 @@ namespace skarrow {
 // ---- the pace of play ----
 // Each tick waits speed x kTickMs; Q and W move the speed within 0..kMaxSpeed.
 inline constexpr int kTickMs = 35;
+// Speed 0 waits for nothing but the tick's own period of kFastestTickMs: one
+// frame of a 60 Hz screen (16.7 ms), so that every cell the 'pede takes can
+// still be seen, twice the pace of speed 1. With no wait at all a tick took
+// about a microsecond: a million ticks a second, nothing a player can follow,
+// and a whole core of the machine the BBS's other nodes share.
+inline constexpr int kFastestTickMs = 17;
 inline constexpr int16_t kMaxSpeed = 40;
 
 // ---- start values ----

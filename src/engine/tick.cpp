@@ -89,6 +89,21 @@ void WrapIntoPlayfield(CellPos& cell) {
 
 }  // namespace
 
+void WaitForTick(Door& door) {
+  TickSchedule& s = door.ticks;
+  const int64_t period = door.game.speed > 0 ? int64_t{door.game.speed} * kTickMs : kFastestTickMs;
+  const int64_t now = door.platform.ClockMs();
+  s.dueMs += period;
+  if (!s.running || now - s.dueMs > period) s.dueMs = now + period;
+  s.running = true;
+  // On a caller's line the pace is also the line's: each Redraw first waits
+  // (link_drain) until the screen before has left, so at speed 0 a slow line
+  // sets the pace rather than piling up screens the caller has yet to see.
+  door.platform.SleepUntilMs(s.dueMs);
+}
+
+void RestartTicks(Door& door) { door.ticks.running = false; }
+
 TickResult RunTick(Door& door) {
   PlayerPede& p = door.player;
   GameState& g = door.game;
@@ -98,7 +113,7 @@ TickResult RunTick(Door& door) {
   for (int i = p.tail; i <= kPlayerHead; ++i) p.segments[i - 1] = p.segments[i];
 
   // 2. The pace of the game: a sleep, never a spin.
-  if (g.speed > 0) door.platform.SleepMs(g.speed * kTickMs);
+  WaitForTick(door);
 
   // 3. The carrier.
   if (!CarrierPresent(door)) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,20 @@
 
 namespace skarrow {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A room without walls: the 'pede runs east along row 4 for ever, its head
+// coming back in on the other edge, and draws one head ("@") each tick.
+constexpr char kRunway[] = "@START DIR=E\r\n\r\n\r\n\r\nS\r\n";
+
+// The door's time on the CPU, in nanoseconds.
+int64_t CpuNs(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  int64_t ns = -1;
+  in >> ns;
+  return ns;
+}
 
 std::string FakeTimeLibrary() {
   for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
@@ -36,10 +52,60 @@ class ClockE2e : public ::testing::Test {
   ClockE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     dir_.Write("PEDETITL.TXT", "CLOCK TITLE\r\npress space\r\n");
     dir_.Write("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
+    dir_.Write("MAP1.TXT", kRunway);
+  }
+
+  struct Pace {
+    int ticks = 0;
+    double ms = 0;     // how long they were watched
+    double cpu = 0;    // the door's share of one core meanwhile
+    double Period() const { return ticks > 0 ? ms / ticks : 0; }
+  };
+
+  // Counts the heads the door draws in `ms` of real time.
+  static Pace Watch(PtySession& door, int ms) {
+    const auto count = [&door] { return std::count(door.Output().begin(), door.Output().end(), '@'); };
+    door.Pump(50);
+    const auto before = count();
+    const int64_t cpuBefore = CpuNs(door.Pid());
+    const auto start = Clock::now();
+    door.Pump(ms);
+    Pace pace;
+    pace.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    pace.ticks = static_cast<int>(count() - before);
+    pace.cpu = static_cast<double>(CpuNs(door.Pid()) - cpuBefore) / 1e6 / pace.ms;
+    return pace;
   }
 
   ScratchDir dir_;
 };
+
+// A short run of the real door: at speed 1 the ticks come every 35 ms, and
+// speed 0 (one more Q) runs at a bounded pace, at a small cost. (The bounds
+// are wide, for a loaded machine and a sanitized build; bench/tick_pace.sh
+// measures the pace itself.)
+TEST_F(ClockE2e, TheTicksKeepTheirPaceAndSpeedZeroHasAFloor) {
+  PtySession door(SKARROW_BINARY, {"LOCAL"}, dir_.path());
+  ASSERT_TRUE(door.WaitForText("press space")) << door.ScreenText();
+  door.Send(" ");
+  ASSERT_TRUE(door.WaitForText("Room:1")) << door.ScreenText();
+  door.Send("QQQQQQQ");  // from speed 8 to 1
+  door.Pump(400);
+  const Pace one = Watch(door, 1500);
+  EXPECT_GT(one.Period(), 30.0) << one.ticks << " ticks in " << one.ms << " ms";
+  EXPECT_LT(one.Period(), 45.0) << one.ticks << " ticks in " << one.ms << " ms";
+
+  door.Send("Q");  // speed 0
+  door.Pump(200);
+  const Pace zero = Watch(door, 1500);
+  // 17 ms a tick: about 88 in 1.5 s.
+  EXPECT_GT(zero.ticks, 20);
+  EXPECT_LT(zero.ticks, 115) << "in " << zero.ms << " ms";
+  EXPECT_LT(zero.cpu, 0.25) << "of one core";
+  RecordProperty("speed1_period_us", static_cast<int>(one.Period() * 1000));
+  RecordProperty("speed0_ticks", zero.ticks);
+  RecordProperty("speed0_cpu_permille", static_cast<int>(zero.cpu * 1000));
+}
 
 // The wall clock is stepped (libfaketime, which leaves the clocks that never
 // step alone: DONT_FAKE_MONOTONIC) two hours forward while the door waits at

@@ -17,13 +17,18 @@
 namespace skarrow {
 
 // The fake platform that can also mark every wait in the local output as
-// "<wait N>", so a test sees what went out between two waits.
+// "<wait N>" (N the milliseconds it waits), so a test sees what went out
+// between two waits.
 class WaitMarkingPlatform : public FakePlatform {
  public:
   bool markWaits = false;
   void SleepMs(int milliseconds) override {
     if (markWaits) local += "<wait " + std::to_string(milliseconds) + ">";
     FakePlatform::SleepMs(milliseconds);
+  }
+  void SleepUntilMs(int64_t dueMs) override {
+    if (markWaits && dueMs > nowMs) local += "<wait " + std::to_string(dueMs - nowMs) + ">";
+    FakePlatform::SleepUntilMs(dueMs);
   }
 };
 

@@ -146,8 +146,8 @@ TEST_F(TickTest, SpeedLimitsAndTheWait) {
     int speed;
     const char* keys;
     int after;
-    std::vector<int> sleeps;  // 0 waits not at all
-  } cases[] = {{0, "Q", 0, {}}, {40, "W", 40, {1400}}, {0, "W", 1, {}}, {40, "Q", 39, {1400}}, {8, "", 8, {280}}};
+    std::vector<int> sleeps;  // 0 waits its own period of 17 ms
+  } cases[] = {{0, "Q", 0, {17}}, {40, "W", 40, {1400}}, {0, "W", 1, {17}}, {40, "Q", 39, {1400}}, {8, "", 8, {280}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     LayPede(10, 5, DirectionCode::East, 2);
@@ -157,6 +157,46 @@ TEST_F(TickTest, SpeedLimitsAndTheWait) {
     Tick();
     EXPECT_EQ(door.game.speed, c.after);
     EXPECT_EQ(fake.sleeps, c.sleeps);
+  }
+}
+
+// Each tick's moment is the last one's plus speed x 35 ms, whatever the
+// tick's work, its wake-up or a box took: a late tick does not move the next.
+// Held for more than a period (the box of R at speed 8), the ticks begin a
+// new schedule a period later instead of making up the ticks they missed.
+TEST_F(TickTest, TicksKeepToTheirSchedule) {
+  struct Case {
+    const char* what;
+    int speed;
+    int oversleepMs;
+    const char* keys;                // taken in the first tick
+    std::vector<int64_t> due, ends;  // each tick's moment and its end, ms from the start
+  } cases[] = {
+      {"every wake-up 2 ms late", 1, 2, "", {35, 70, 105, 140}, {37, 72, 107, 142}},
+      {"every wake-up 20 ms late", 1, 20, "", {35, 70, 105}, {55, 90, 125}},
+      {"speed 0 waits 17 ms", 0, 0, "", {17, 34, 51}, {17, 34, 51}},
+      {"a 1 s box in a tick of 1.4 s", 40, 0, "R", {1400, 2800, 4200}, {2400, 2800, 4200}},
+      {"a 1 s box in a tick of 280 ms", 8, 0, "R", {280, 1560, 1840}, {1280, 1560, 1840}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawBox(0, 1, 40, 14);
+    LayPede(10, 5, DirectionCode::East, 2);
+    RestartTicks(door);
+    door.game.speed = static_cast<int16_t>(c.speed);
+    fake.oversleepMs = c.oversleepMs;
+    fake.sleepsUntil.clear();
+    const int64_t start = fake.nowMs;
+    FeedKeys(c.keys);
+    std::vector<int64_t> ends;
+    for (std::size_t i = 0; i < c.due.size(); ++i) {
+      Tick();
+      ends.push_back(fake.nowMs - start);
+    }
+    std::vector<int64_t> due;
+    for (const int64_t at : fake.sleepsUntil) due.push_back(at - start);
+    EXPECT_EQ(due, c.due);
+    EXPECT_EQ(ends, c.ends);
   }
 }
 
