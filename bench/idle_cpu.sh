@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Idle cost of one node: runs `skarrow LOCAL` on a pseudo-terminal, leaves it
 # at the title screen for a while and reports the CPU time it used, how often
-# it woke up and its peak resident memory. Builds nothing.
+# it woke up, its peak resident memory and, from /proc/<pid>/smaps_rollup at
+# the end, its resident, proportional and private dirty memory (private
+# dirty is what every further node adds: its heap, stack and the pages of
+# the libraries it wrote to). Builds nothing.
 #
 #   bench/idle_cpu.sh path/to/skarrow [seconds] [closed|monitor]
 #
@@ -11,7 +14,8 @@
 # (skarrow-monitor --view, the one beside skarrow or $SKARROW_MONITOR), on a
 # pseudo-terminal of its own; its own cost is reported too.
 #
-# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB; at the
+# Targets: idle CPU below 0.1% of one core, peak RSS below 8 MB, private
+# dirty memory below 256 kB while no monitor watches; at the
 # title nothing changes before the caller's next minute, so the node wakes
 # about once a minute (the monitor's socket adds nothing while nobody
 # connects; a watching monitor adds nothing while the screen stands still).
@@ -30,6 +34,9 @@ printf 'SKARROWPIT\r\nPress space to play, ? for information, Q to quit.\r\n' >"
 printf '@DEFFLAG GATE\r\n' >"$work/PEDEPARM.TXT"
 
 command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-terminal" >&2; exit 1; }
+# A binary written a moment ago has dirty pages in the page cache, which
+# smaps counts as the node's own.
+sync "$binary" 2>/dev/null || sync
 
 cd "$work"
 python3 - "$binary" "$seconds" "$mode" "$monitor" <<'PY'
@@ -92,6 +99,16 @@ def wakeups():
                 counts += int(line.split()[1])
     return counts
 
+def rollup_kb():
+    # Rss, Pss and Private_Dirty of the whole process.
+    figures = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            name, _, rest = line.partition(":")
+            if name in ("Rss", "Pss", "Private_Dirty"):
+                figures[name] = int(rest.split()[0])
+    return figures
+
 def peak_rss_kb():
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -128,6 +145,7 @@ if watcher:
     os.waitpid(watcher, 0)
 total = cpu()
 rss = peak_rss_kb()
+memory = rollup_kb()
 os.kill(pid, signal.SIGTERM)
 drain(0.5)
 _, status = os.waitpid(pid, 0)
@@ -143,6 +161,9 @@ if watcher:
     print(f"the monitor's own time on the CPU: {watcher_ns / 1e6:.2f} ms")
 print(f"CPU used in all, start-up included: {total:.3f} s")
 print(f"peak RSS (VmHWM): {rss} kB ({rss / 1024:.2f} MB; target < 8 MB)")
+print(f"memory at the end (smaps_rollup): RSS {memory['Rss']} kB, PSS {memory['Pss']} kB, "
+      f"private dirty {memory['Private_Dirty']} kB" + ("" if watcher else " (target < 256 kB)"))
 print(f"exit after SIGTERM: {os.waitstatus_to_exitcode(status)}")
-sys.exit(0 if used / elapsed < 0.001 and 0 < rss < 8 * 1024 else 1)
+dirty_ok = watcher is not None or memory["Private_Dirty"] < 256
+sys.exit(0 if used / elapsed < 0.001 and 0 < rss < 8 * 1024 and dirty_ok else 1)
 PY

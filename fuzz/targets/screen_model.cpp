@@ -3,8 +3,10 @@
 // through the console's UTF-8 translation) fed to the model of the screen,
 // whole and in pieces that split characters and sequences anywhere. The
 // pieces leave the screen the whole leaves, and the repaint a monitor is sent
-// when it attaches makes a fresh terminal show that screen: a model fed the
-// repaint repaints the same.
+// when it attaches makes a fresh model hold that screen: a model fed the
+// repaint repaints the same. The repaint also carries all the model acts on
+// next: cut anywhere (where the first byte says), the repaint of the first
+// part followed by the rest leaves what the whole leaves.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,4 +37,12 @@ SKARROW_FUZZ_TARGET(screen_model) {
   ScreenModel monitor;
   monitor.Feed(repaint);
   if (monitor.Repaint() != repaint) FuzzFailure("the repaint does not show the screen it was made from");
+
+  const std::size_t cut = size == 0 ? 0 : (static_cast<std::size_t>(data[0]) * 257) % (stream.size() + 1);
+  ScreenModel head;
+  head.Feed(std::string_view(stream).substr(0, cut));
+  ScreenModel resumed;
+  resumed.Feed(head.Repaint());
+  resumed.Feed(std::string_view(stream).substr(cut));
+  if (resumed.Repaint() != repaint) FuzzFailure("after a repaint the rest of the stream acts otherwise");
 }

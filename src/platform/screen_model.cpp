@@ -1,11 +1,7 @@
 #include "platform/screen_model.h"
 
-#include <vterm.h>
-
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
-#include <string_view>
 
 #include "platform/local_text.h"
 
@@ -13,120 +9,74 @@ namespace skarrow {
 
 namespace {
 
-// The emulator's answers to terminal queries go nowhere: nobody asked.
-void DropAnswers(const char*, size_t, void*) {}
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr uint16_t kLargestParameter = 9999;
 
-// The attributes a cell is drawn with, as the screen keeps them.
-struct Pen {
-  bool bold = false;
-  bool italic = false;
-  bool blink = false;
-  bool reverse = false;
-  bool strike = false;
-  int underline = 0;
-  int font = 0;
-  VTermColor fg{};
-  VTermColor bg{};
-
-  bool operator==(const Pen& o) const {
-    return bold == o.bold && italic == o.italic && blink == o.blink && reverse == o.reverse && strike == o.strike &&
-           underline == o.underline && font == o.font && vterm_color_is_equal(&fg, &o.fg) != 0 &&
-           vterm_color_is_equal(&bg, &o.bg) != 0;
-  }
+// The glyphs of bytes 0x60-0x7E in the line-drawing set (ESC ( 0).
+constexpr char16_t kLineDrawing[] = {
+    0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
+    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524,
+    0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
 };
+static_assert(std::size(kLineDrawing) == 0x7F - 0x60);
 
-Pen PenOf(const VTermScreenCell& cell) {
-  Pen pen;
-  pen.bold = cell.attrs.bold != 0;
-  pen.italic = cell.attrs.italic != 0;
-  pen.blink = cell.attrs.blink != 0;
-  pen.reverse = cell.attrs.reverse != 0;
-  pen.strike = cell.attrs.strike != 0;
-  pen.underline = static_cast<int>(cell.attrs.underline);
-  pen.font = static_cast<int>(cell.attrs.font);
-  pen.fg = cell.fg;
-  pen.bg = cell.bg;
-  return pen;
+// The characters a cell may hold: what the program's screens are made of.
+// Anything else (a wide or combining character, say) would not take one
+// cell on every terminal, so it is shown as U+FFFD.
+bool ScreenGlyph(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return true;
+  if (cp < 0xA0 || cp > 0xFFFF) return false;
+  if (cp == kReplacement || Cp437Byte(cp) >= 0) return true;
+  return std::find(std::begin(kLineDrawing), std::end(kLineDrawing), cp) != std::end(kLineDrawing);
 }
 
-Pen PenOf(const VTermState* state) {
-  Pen pen;
-  VTermValue v{};
-  auto flag = [&](VTermAttr attr) {
-    vterm_state_get_penattr(state, attr, &v);
-    return v.boolean != 0;
-  };
-  pen.bold = flag(VTERM_ATTR_BOLD);
-  pen.italic = flag(VTERM_ATTR_ITALIC);
-  pen.blink = flag(VTERM_ATTR_BLINK);
-  pen.reverse = flag(VTERM_ATTR_REVERSE);
-  pen.strike = flag(VTERM_ATTR_STRIKE);
-  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
-  pen.underline = v.number;
-  vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v);
-  pen.font = v.number;
-  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
-  pen.fg = v.color;
-  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
-  pen.bg = v.color;
-  return pen;
+// The colour of the 256 (the 6 x 6 x 6 cube and the 24 greys, as xterm has
+// them) nearest to a 24-bit colour.
+uint8_t Nearest256(int red, int green, int blue) {
+  constexpr int kLevels[] = {0, 95, 135, 175, 215, 255};
+  const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+  const auto square = [](int v) { return v * v; };
+  const int r = level(red), g = level(green), b = level(blue);
+  const int cube = square(kLevels[r] - red) + square(kLevels[g] - green) + square(kLevels[b] - blue);
+  const int grey = std::clamp(((red + green + blue) / 3 - 8 + 5) / 10, 0, 23);
+  const int greyValue = 8 + 10 * grey;
+  const int greyDistance = square(greyValue - red) + square(greyValue - green) + square(greyValue - blue);
+  if (greyDistance < cube) return static_cast<uint8_t>(232 + grey);
+  return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-// A colour as SGR parameters: `base` is 30 for the foreground, 40 for the
-// background. The default colour needs none (the reset before it set it).
-void AppendColour(std::string& out, const VTermColor& colour, int base) {
-  char text[64];
-  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    const int index = colour.indexed.idx;
-    if (index < 8) {
-      std::snprintf(text, sizeof text, ";%d", base + index);
-    } else if (index < 16) {
-      std::snprintf(text, sizeof text, ";%d", base + 60 + index - 8);
-    } else {
-      std::snprintf(text, sizeof text, ";%d;5;%d", base + 8, index);
-    }
+void AppendColour(std::string& out, bool own, uint8_t colour, int base) {
+  if (!own) return;
+  char text[16];
+  if (colour < 8) {
+    std::snprintf(text, sizeof text, ";%d", base + colour);
+  } else if (colour < 16) {
+    std::snprintf(text, sizeof text, ";%d", base + 60 + colour - 8);
   } else {
-    std::snprintf(text, sizeof text, ";%d;2;%d;%d;%d", base + 8, colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+    std::snprintf(text, sizeof text, ";%d;5;%d", base + 8, colour);
   }
   out += text;
 }
 
-// The emulator takes at most 16 parameters in one CSI (':' parts count).
-constexpr long kMostParameters = 16;
+}  // namespace
 
-// The separators between a CSI's parameters in `text`.
-long ParameterSeparators(std::string_view text) {
-  return static_cast<long>(std::count(text.begin(), text.end(), ';') + std::count(text.begin(), text.end(), ':'));
-}
-
-// The whole pen from a reset on, so no attribute of before survives. The
-// colours go in a CSI of their own when one would hold more than 16
-// parameters (every attribute and two colours of 24 bits).
-void AppendPen(std::string& out, const Pen& pen) {
-  const std::size_t start = out.size();
+void AppendScreenPen(std::string& out, const ScreenPen& pen) {
   out += "\x1b[0";
-  if (pen.bold) out += ";1";
-  if (pen.italic) out += ";3";
-  if (pen.underline == VTERM_UNDERLINE_SINGLE) out += ";4";
-  if (pen.underline == VTERM_UNDERLINE_DOUBLE) out += ";21";
-  if (pen.underline == VTERM_UNDERLINE_CURLY) out += ";4:3";
-  if (pen.blink) out += ";5";
-  if (pen.reverse) out += ";7";
-  if (pen.strike) out += ";9";
-  if (pen.font > 0 && pen.font <= 9) {
-    out += ";1";
-    out.push_back(static_cast<char>('0' + pen.font));
-  }
-  const std::size_t attributes = out.size();
-  AppendColour(out, pen.fg, 30);
-  AppendColour(out, pen.bg, 40);
-  if (1 + ParameterSeparators(std::string_view(out).substr(start)) > kMostParameters) {
-    // ";38;2;r;g;b;48;..." becomes "m\x1b[38;2;r;g;b;48;...": the same colours after the attributes
-    out.replace(attributes, 1, "m\x1b[");
-  }
+  const uint8_t a = pen.attributes;
+  if ((a & ScreenPen::kBold) != 0) out += ";1";
+  if ((a & ScreenPen::kItalic) != 0) out += ";3";
+  constexpr const char* kUnderline[] = {"", ";4", ";21", ";4:3"};
+  out += kUnderline[pen.Underline()];
+  if ((a & ScreenPen::kBlink) != 0) out += ";5";
+  if ((a & ScreenPen::kReverse) != 0) out += ";7";
+  if ((a & ScreenPen::kConceal) != 0) out += ";8";
+  if ((a & ScreenPen::kStrike) != 0) out += ";9";
+  AppendColour(out, (pen.colours & ScreenPen::kOwnFg) != 0, pen.fg, 30);
+  AppendColour(out, (pen.colours & ScreenPen::kOwnBg) != 0, pen.bg, 40);
   out += 'm';
 }
+
+namespace {
 
 void AppendCursorMove(std::string& out, int row, int column) {
   char text[32];
@@ -134,178 +84,581 @@ void AppendCursorMove(std::string& out, int row, int column) {
   out += text;
 }
 
-int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
-  return 1;
+void SetAttribute(ScreenPen& pen, uint8_t attribute, bool on) {
+  pen.attributes = static_cast<uint8_t>(on ? pen.attributes | attribute : pen.attributes & ~attribute);
 }
 
-constexpr VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, nullptr, OnTermProp, nullptr, nullptr, nullptr, nullptr,
-};
+void SetUnderline(ScreenPen& pen, int kind) {
+  pen.attributes = static_cast<uint8_t>((pen.attributes & 0x3F) | (kind << ScreenPen::kUnderlineShift));
+}
+
+void SetColour(ScreenPen& pen, bool background, bool own, uint8_t colour) {
+  const uint8_t bit = background ? ScreenPen::kOwnBg : ScreenPen::kOwnFg;
+  pen.colours = static_cast<uint8_t>(own ? pen.colours | bit : pen.colours & ~bit);
+  (background ? pen.bg : pen.fg) = own ? colour : 0;
+}
 
 }  // namespace
 
-ScreenModel::ScreenModel() {
-  vt_ = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, DropAnswers, nullptr);
-  screen_ = vterm_obtain_screen(vt_);
-  state_ = vterm_obtain_state(vt_);
-  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursorVisible_);
-  vterm_screen_reset(screen_, 1);
-}
+ScreenModel::ScreenModel() { Reset(); }
 
-ScreenModel::~ScreenModel() { vterm_free(vt_); }
+void ScreenModel::Reset() {
+  pen_ = ScreenPen{};
+  cells_.fill(Blank());
+  row_ = 0;
+  column_ = 0;
+  wrapPending_ = false;
+  top_ = 0;
+  bottom_ = kRows - 1;
+  autowrap_ = true;
+  cursorVisible_ = true;
+  g0_ = 'B';
+  g1_ = 'B';
+  shifted_ = false;
+  saved_ = Saved{};
+}
 
 void ScreenModel::Feed(std::string_view bytes) {
-  const std::string filtered = WithoutRepeat(bytes);
-  // The emulator takes a character split between two writes as two bad
-  // ones, so the start of one at the end waits for its rest.
-  if (!carry_.empty()) {
-    std::string joined = carry_;
-    joined.append(filtered);
-    carry_.clear();
-    FeedWhole(joined);
-  } else {
-    FeedWhole(filtered);
-  }
+  for (const char c : bytes) Byte(static_cast<uint8_t>(c));
 }
 
-std::string ScreenModel::WithoutRepeat(std::string_view bytes) {
-  // libvterm 0.1.4 loops for ever on a REP (CSI Pn b) with no character
-  // before it to repeat, so the model leaves every REP out: the program never
-  // writes one, and a sysop's ANSI screen seldom does (the console's own
-  // terminal still repeats). An escape is held until its final byte, as the
-  // emulator reads it: intermediates (ESC ( [ is a CSI to it), C0 controls
-  // (which act at once), NUL, DEL and bytes from 128 up (which it drops)
-  // leave it in the escape.
-  constexpr std::size_t kLongestSequence = 64;
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (filter_ == Filter::kInString) {
-      // A device control string goes unseen up to its end (ST, CAN or SUB):
-      // libvterm 0.1.4 crashes on some (a DECRQSS request, ESC P $ q), and
-      // the program never writes one.
-      const bool terminated = (stringEsc_ && c == '\\') || c == '\x18' || c == '\x1a';
-      stringEsc_ = c == '\x1b';
-      if (terminated) filter_ = Filter::kText;
-      continue;
+void ScreenModel::Byte(uint8_t b) {
+  if (parse_ == Parse::kText) {
+    if (utf8Left_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        TakeUtf8(b);
+        return;
+      }
+      utf8Left_ = 0;
+      // CAN and SUB take the broken character with them; anything else
+      // follows it, shown as U+FFFD.
+      if (b == 0x18 || b == 0x1A) return;
+      Print(kReplacement);
     }
-    if (c == '\x1b') {
-      // A new escape; one cut short by it is dropped, as the emulator drops it.
-      filter_ = Filter::kInEscape;
-      sequence_.assign(1, c);
-      continue;
+    if (b >= 0x80) {
+      TakeUtf8(b);
+    } else if (b < 0x20) {
+      Control(b);
+    } else if (b != 0x7F) {
+      Print(b);
     }
-    if (filter_ == Filter::kText) {
-      out.push_back(c);
-      continue;
+    return;
+  }
+  // In a sequence: CAN and SUB cut it short, ESC begins another, the other C0
+  // controls act as they come, DEL and bytes from 128 up are dropped.
+  if (b == 0x18 || b == 0x1A) {
+    parse_ = Parse::kText;
+    return;
+  }
+  if (parse_ == Parse::kString) {
+    if (b == 0x1B) parse_ = Parse::kStringEscape;
+    if (b == 0x07 && osc_) parse_ = Parse::kText;
+    return;
+  }
+  if (parse_ == Parse::kStringEscape) {
+    // ST (ESC \) ends the string; ESC and anything else ends it too, as the
+    // start of an escape.
+    if (b == '\\') {
+      parse_ = Parse::kText;
+      return;
     }
-    if (c == '\x18' || c == '\x1a') {
-      // CAN and SUB end the escape
-      out.push_back(c);
-      filter_ = Filter::kText;
-      continue;
-    }
-    if (b < 0x20 || b == 0x7F) {
-      out.push_back(c);
-      continue;
-    }
-    if (filter_ == Filter::kInEscape) {
-      if (b >= 0x80) continue;
+    parse_ = Parse::kAfterEscape;
+    intermediate_ = 0;
+  }
+  if (b < 0x20) {
+    Control(b);
+    return;
+  }
+  if (b >= 0x7F) return;
+  switch (parse_) {
+    case Parse::kAfterEscape:
       if (b < 0x30) {
-        if (sequence_.size() <= kLongestSequence) sequence_.push_back(c);
-      } else if (c == 'P') {
-        filter_ = Filter::kInString;
-        stringEsc_ = false;
-      } else if (c == '[') {
-        sequence_.push_back(c);
-        filter_ = Filter::kInCsi;
+        intermediate_ = (b == '(' || b == ')') ? static_cast<char>(b) : 0;
+        parse_ = Parse::kEscapeIntermediate;
       } else {
-        out.append(sequence_).push_back(c);
-        filter_ = Filter::kText;
+        parse_ = Parse::kText;
+        EscapeFinal(b);
       }
-      continue;
-    }
-    if (b >= 0x40) {
-      // Its final byte, or a byte from 128 up that cuts it short. One longer
-      // than anything a screen holds is dropped whole: the emulator is still
-      // in it, so none of it may go out without its end.
-      // One of more than 16 parameters crashes libvterm 0.1.4 (it writes
-      // past its table of them), so it is dropped as well.
-      if (c != 'b' && sequence_.size() <= kLongestSequence && ParameterSeparators(sequence_) < kMostParameters) {
-        out.append(sequence_).push_back(c);
+      return;
+    case Parse::kEscapeIntermediate:
+      if (b < 0x30) {
+        intermediate_ = 0;  // two of them: no designation
+        return;
       }
-      filter_ = Filter::kText;
-    } else if (sequence_.size() <= kLongestSequence) {
-      sequence_.push_back(c);
-    }
+      parse_ = Parse::kText;
+      // Designates G0 or G1; a set this screen does not know leaves it as it was.
+      if (intermediate_ != 0 && (b == 'B' || b == '0' || b == 'A')) {
+        (intermediate_ == '(' ? g0_ : g1_) = static_cast<char>(b);
+      }
+      return;
+    case Parse::kCsi:
+      CsiByte(b);
+      return;
+    default:
+      return;
   }
-  return out;
 }
 
-void ScreenModel::FeedWhole(std::string_view bytes) {
-  const std::size_t whole = bytes.size() - IncompleteUtf8Tail(bytes);
-  carry_.assign(bytes.substr(whole));
-  // libvterm 0.1.4 reads a run of text with the decoder of its first byte:
-  // ASCII right after a UTF-8 character in the same write would skip the
-  // character set in use (a sysop's screen that chose the line-drawing set
-  // with ESC ( 0 would show "q" where a terminal draws a line). So each write
-  // ends where ASCII follows a UTF-8 byte, and the model shows what a
-  // terminal shows however the stream was cut.
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < whole; ++i) {
-    if (static_cast<uint8_t>(bytes[i - 1]) >= 0x80 && static_cast<uint8_t>(bytes[i]) < 0x80) {
-      vterm_input_write(vt_, bytes.data() + start, i - start);
-      start = i;
+void ScreenModel::TakeUtf8(uint8_t b) {
+  if (utf8Left_ > 0) {
+    utf8_ = (utf8_ << 6) | (b & 0x3F);
+    if (--utf8Left_ > 0) return;
+    if (utf8_ < utf8Least_ || (utf8_ >= 0xD800 && utf8_ <= 0xDFFF) || utf8_ > 0x10FFFF) {
+      Print(kReplacement);
+    } else if (utf8_ >= 0xA0) {
+      Print(utf8_);
     }
+    // U+0080-U+009F are C1 controls: they do nothing here.
+    return;
   }
-  if (whole > start) vterm_input_write(vt_, bytes.data() + start, whole - start);
+  if (b >= 0xC2 && b <= 0xDF) {
+    utf8_ = b & 0x1F;
+    utf8Left_ = 1;
+    utf8Least_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    utf8_ = b & 0x0F;
+    utf8Left_ = 2;
+    utf8Least_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    utf8_ = b & 0x07;
+    utf8Left_ = 3;
+    utf8Least_ = 0x10000;
+  } else {
+    Print(kReplacement);  // a continuation byte, or a byte no character begins with
+  }
+}
+
+void ScreenModel::Control(uint8_t b) {
+  switch (b) {
+    case 0x08:
+      if (column_ > 0) MoveTo(row_, column_ - 1);
+      break;
+    case 0x09: {
+      const int next = std::min(kColumns - 1, (column_ / 8 + 1) * 8);
+      if (next != column_) MoveTo(row_, next);
+      break;
+    }
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+      LineFeed();
+      break;
+    case 0x0D:
+      if (column_ != 0) MoveTo(row_, 0);
+      break;
+    case 0x0E:
+      shifted_ = true;
+      break;
+    case 0x0F:
+      shifted_ = false;
+      break;
+    case 0x1B:
+      parse_ = Parse::kAfterEscape;
+      intermediate_ = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void ScreenModel::EscapeFinal(uint8_t b) {
+  switch (b) {
+    case '[':
+      parse_ = Parse::kCsi;
+      private_ = 0;
+      csiIgnored_ = false;
+      parameterCount_ = 0;
+      subParameters_ = 0;
+      parameters_.fill(0);
+      break;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      parse_ = Parse::kString;
+      osc_ = b == ']';
+      break;
+    case '7':
+      saved_ = Saved{row_, column_, wrapPending_, pen_};
+      break;
+    case '8':
+      Restore();
+      break;
+    case 'c':
+      Reset();
+      break;
+    case 'D':
+      LineFeed();
+      break;
+    case 'E':
+      if (column_ != 0) MoveTo(row_, 0);
+      LineFeed();
+      break;
+    case 'M':
+      ReverseIndex();
+      break;
+    default:
+      break;
+  }
+}
+
+void ScreenModel::CsiByte(uint8_t b) {
+  if (b >= '0' && b <= '9') {
+    if (parameterCount_ == 0) parameterCount_ = 1;
+    if (parameterCount_ <= kMostParameters) {
+      uint16_t& p = parameters_[parameterCount_ - 1];
+      p = static_cast<uint16_t>(std::min<int>(kLargestParameter, p * 10 + (b - '0')));
+    }
+  } else if (b == ';' || b == ':') {
+    if (parameterCount_ == 0) parameterCount_ = 1;
+    // Parameters past the sixteenth are counted no further and ignored.
+    if (parameterCount_ <= kMostParameters) ++parameterCount_;
+    if (b == ':' && parameterCount_ <= kMostParameters) subParameters_ |= static_cast<uint16_t>(1u << (parameterCount_ - 1));
+  } else if (b >= 0x3C && b <= 0x3F) {
+    if (parameterCount_ == 0 && private_ == 0) {
+      private_ = static_cast<char>(b);
+    } else {
+      csiIgnored_ = true;
+    }
+  } else if (b < 0x30) {
+    csiIgnored_ = true;  // an intermediate: no sequence this screen knows
+  } else if (b >= 0x40) {
+    parse_ = Parse::kText;
+    if (!csiIgnored_) CsiFinal(b);
+  }
+}
+
+int ScreenModel::Parameter(int index, int fallback) const {
+  if (index >= std::min(parameterCount_, kMostParameters) || parameters_[index] == 0) return fallback;
+  return parameters_[index];
+}
+
+void ScreenModel::CsiFinal(uint8_t b) {
+  if (private_ == '?') {
+    if (b == 'h' || b == 'l') Mode(b == 'h');
+    return;
+  }
+  if (private_ != 0) return;
+  const int n = Parameter(0, 1);
+  switch (b) {
+    case 'A': MoveTo(row_ - n, column_); break;
+    case 'B':
+    case 'e': MoveTo(row_ + n, column_); break;
+    case 'C':
+    case 'a': MoveTo(row_, column_ + n); break;
+    case 'D': MoveTo(row_, column_ - n); break;
+    case 'E': MoveTo(row_ + n, 0); break;
+    case 'F': MoveTo(row_ - n, 0); break;
+    case 'G':
+    case '`': MoveTo(row_, n - 1); break;
+    case 'd': MoveTo(n - 1, column_); break;
+    case 'H':
+    case 'f': MoveTo(Parameter(0, 1) - 1, Parameter(1, 1) - 1); break;
+    case 'I': {
+      int column = column_;
+      for (int i = 0; i < n && column < kColumns - 1; ++i) column = std::min(kColumns - 1, (column / 8 + 1) * 8);
+      MoveTo(row_, column);
+      break;
+    }
+    case 'Z': {
+      int column = column_;
+      for (int i = 0; i < n && column > 0; ++i) column = (column - 1) / 8 * 8;
+      MoveTo(row_, column);
+      break;
+    }
+    case 'J': {
+      const int mode = Parameter(0, 0);
+      if (mode == 0) {
+        Erase(row_, column_, kColumns);
+        for (int row = row_ + 1; row < kRows; ++row) Erase(row, 0, kColumns);
+      } else if (mode == 1) {
+        for (int row = 0; row < row_; ++row) Erase(row, 0, kColumns);
+        Erase(row_, 0, column_ + 1);
+      } else if (mode == 2) {
+        for (int row = 0; row < kRows; ++row) Erase(row, 0, kColumns);
+      }
+      break;
+    }
+    case 'K': {
+      const int mode = Parameter(0, 0);
+      if (mode == 0) Erase(row_, column_, kColumns);
+      if (mode == 1) Erase(row_, 0, column_ + 1);
+      if (mode == 2) Erase(row_, 0, kColumns);
+      break;
+    }
+    case 'X': Erase(row_, column_, std::min(kColumns, column_ + n)); break;
+    // ICH and DCH act in the scrolling region only, as in libvterm.
+    case '@': {
+      if (row_ < top_ || row_ > bottom_) break;
+      const int count = std::min(n, kColumns - column_);
+      for (int column = kColumns - 1; column >= column_ + count; --column) At(row_, column) = At(row_, column - count);
+      Erase(row_, column_, column_ + count);
+      break;
+    }
+    case 'P': {
+      if (row_ < top_ || row_ > bottom_) break;
+      const int count = std::min(n, kColumns - column_);
+      for (int column = column_; column < kColumns - count; ++column) At(row_, column) = At(row_, column + count);
+      Erase(row_, kColumns - count, kColumns);
+      break;
+    }
+    case 'L':
+      if (row_ >= top_ && row_ <= bottom_) ScrollDown(row_, bottom_, n);
+      break;
+    case 'M':
+      if (row_ >= top_ && row_ <= bottom_) ScrollUp(row_, bottom_, n);
+      break;
+    case 'S': ScrollUp(top_, bottom_, n); break;
+    case 'T': ScrollDown(top_, bottom_, n); break;
+    case 'm': Sgr(); break;
+    case 'r': {
+      const int top = std::clamp(Parameter(0, 1) - 1, 0, kRows - 1);
+      const int bottom = std::clamp(Parameter(1, kRows) - 1, 0, kRows - 1);
+      if (top < bottom) {
+        top_ = top;
+        bottom_ = bottom;
+        MoveTo(0, 0);
+      }
+      break;
+    }
+    // ANSI.SYS's save and restore, as ANSI screens use them (xterm has them
+    // too; libvterm 0.1.4 does not).
+    case 's': saved_ = Saved{row_, column_, wrapPending_, pen_}; break;
+    case 'u': Restore(); break;
+    default:
+      // Queries (DSR, DA), REP and the rest: nothing on the screen changes.
+      break;
+  }
+}
+
+void ScreenModel::Mode(bool set) {
+  for (int i = 0; i < std::min(parameterCount_, kMostParameters); ++i) {
+    if (parameters_[i] == 25) cursorVisible_ = set;
+    if (parameters_[i] == 7) autowrap_ = set;
+  }
+}
+
+void ScreenModel::Sgr() {
+  const int count = std::min(parameterCount_, kMostParameters);
+  if (count == 0) pen_ = ScreenPen{};
+  for (int i = 0; i < count; ++i) {
+    const int v = parameters_[i];
+    // The sub-parameters (after ':') that belong to this one.
+    int subs = 0;
+    while (i + 1 + subs < count && ((subParameters_ >> (i + 1 + subs)) & 1) != 0) ++subs;
+    const auto at = [this](int index) { return static_cast<int>(parameters_[index]); };
+    if (v == 0) {
+      pen_ = ScreenPen{};
+    } else if (v == 1 || v == 22) {
+      SetAttribute(pen_, ScreenPen::kBold, v == 1);
+    } else if (v == 3 || v == 23) {
+      SetAttribute(pen_, ScreenPen::kItalic, v == 3);
+    } else if (v == 4) {
+      const int kind = subs > 0 ? at(i + 1) : 1;
+      SetUnderline(pen_, kind > 3 ? 1 : kind);
+    } else if (v == 21 || v == 24) {
+      SetUnderline(pen_, v == 21 ? 2 : 0);
+    } else if (v == 5 || v == 25) {
+      SetAttribute(pen_, ScreenPen::kBlink, v == 5);
+    } else if (v == 7 || v == 27) {
+      SetAttribute(pen_, ScreenPen::kReverse, v == 7);
+    } else if (v == 8 || v == 28) {
+      SetAttribute(pen_, ScreenPen::kConceal, v == 8);
+    } else if (v == 9 || v == 29) {
+      SetAttribute(pen_, ScreenPen::kStrike, v == 9);
+    } else if ((v >= 30 && v <= 37) || (v >= 40 && v <= 47)) {
+      SetColour(pen_, v >= 40, true, static_cast<uint8_t>(v % 10));
+    } else if ((v >= 90 && v <= 97) || (v >= 100 && v <= 107)) {
+      SetColour(pen_, v >= 100, true, static_cast<uint8_t>(8 + v % 10));
+    } else if (v == 39 || v == 49) {
+      SetColour(pen_, v == 49, false, 0);
+    } else if (v == 38 || v == 48) {
+      // 38;5;n and 38;2;r;g;b, or the same with ':' (38:2:r:g:b, or with a
+      // colour space before r: 38:2::r:g:b).
+      const bool background = v == 48;
+      if (subs > 0) {
+        if (at(i + 1) == 5 && subs >= 2 && at(i + 2) < 256) {
+          SetColour(pen_, background, true, static_cast<uint8_t>(at(i + 2)));
+        } else if (at(i + 1) == 2 && subs >= 4) {
+          const int last = i + subs;
+          SetColour(pen_, background, true,
+                    Nearest256(std::min(at(last - 2), 255), std::min(at(last - 1), 255), std::min(at(last), 255)));
+        }
+      } else if (i + 1 < count) {
+        const int kind = at(i + 1);
+        if (kind == 5 && i + 2 < count) {
+          if (at(i + 2) < 256) SetColour(pen_, background, true, static_cast<uint8_t>(at(i + 2)));
+          i += 2;
+        } else if (kind == 2 && i + 4 < count) {
+          SetColour(pen_, background, true,
+                    Nearest256(std::min(at(i + 2), 255), std::min(at(i + 3), 255), std::min(at(i + 4), 255)));
+          i += 4;
+        } else {
+          i += 1;
+        }
+      }
+    }
+    i += subs;
+  }
+}
+
+void ScreenModel::Print(char32_t cp) {
+  char32_t glyph = cp;
+  const char set = shifted_ ? g1_ : g0_;
+  if (cp < 0x80) {
+    if (set == '0' && cp >= 0x60) glyph = kLineDrawing[cp - 0x60];
+    if (set == 'A' && cp == '#') glyph = 0xA3;
+  } else if (!ScreenGlyph(cp)) {
+    glyph = kReplacement;
+  }
+  if (wrapPending_) {
+    wrapPending_ = false;
+    column_ = 0;
+    LineFeed();
+  }
+  At(row_, column_) = ScreenCell{static_cast<char16_t>(glyph), pen_};
+  if (column_ == kColumns - 1) {
+    wrapPending_ = autowrap_;
+  } else {
+    ++column_;
+  }
+}
+
+void ScreenModel::LineFeed() {
+  if (row_ == bottom_) {
+    ScrollUp(top_, bottom_, 1);
+  } else if (row_ < kRows - 1) {
+    MoveTo(row_ + 1, column_);
+  }
+}
+
+void ScreenModel::ReverseIndex() {
+  if (row_ == top_) {
+    ScrollDown(top_, bottom_, 1);
+  } else if (row_ > 0) {
+    MoveTo(row_ - 1, column_);
+  }
+}
+
+void ScreenModel::ScrollUp(int top, int bottom, int count) {
+  count = std::min(count, bottom - top + 1);
+  for (int row = top; row <= bottom - count; ++row) {
+    std::copy_n(&At(row + count, 0), kColumns, &At(row, 0));
+  }
+  for (int row = bottom - count + 1; row <= bottom; ++row) Erase(row, 0, kColumns);
+}
+
+void ScreenModel::ScrollDown(int top, int bottom, int count) {
+  count = std::min(count, bottom - top + 1);
+  for (int row = bottom; row >= top + count; --row) {
+    std::copy_n(&At(row - count, 0), kColumns, &At(row, 0));
+  }
+  for (int row = top; row < top + count; ++row) Erase(row, 0, kColumns);
+}
+
+void ScreenModel::Erase(int row, int from, int to) {
+  // An erased cell takes the whole pen, as libvterm and the Linux console
+  // have it (xterm keeps the colours alone).
+  std::fill(&At(row, 0) + from, &At(row, 0) + to, Blank());
+}
+
+void ScreenModel::Restore() {
+  row_ = saved_.row;
+  column_ = saved_.column;
+  wrapPending_ = saved_.wrapPending;
+  pen_ = saved_.pen;
+}
+
+void ScreenModel::MoveTo(int row, int column) {
+  row_ = std::clamp(row, 0, kRows - 1);
+  column_ = std::clamp(column, 0, kColumns - 1);
+  wrapPending_ = false;
 }
 
 std::string ScreenModel::Repaint() const {
-  // CAN ends any sequence the terminal was in the middle of; then the plain
-  // character set and pen, the cursor hidden while the cells go out, a clear.
-  std::string out = "\x18\x1b(B\x1b[0m\x1b[?25l\x1b[2J";
+  // CAN ends any sequence the model was in the middle of, ESC c resets it.
+  std::string out = "\x18\x1b" "c";
   out.reserve(4096);
-  Pen plain;
-  vterm_state_get_default_colors(state_, &plain.fg, &plain.bg);
-  Pen current;
-  bool penKnown = false;
+  ScreenPen current;
+  if (saved_ == Saved{}) {
+    // Saved as it is after the reset: libvterm 0.1.4 restores a pen of
+    // black on black where nothing was saved.
+    out += "\x1b" "7";
+  } else {
+    // A wrap waiting at the saved place (the last column) is made by writing
+    // a blank there; the cells are all drawn after it.
+    AppendCursorMove(out, saved_.row, saved_.column);
+    if (saved_.wrapPending) out += ' ';
+    AppendScreenPen(out, saved_.pen);
+    out += "\x1b" "7";
+    current = saved_.pen;
+  }
+  if (top_ != 0 || bottom_ != kRows - 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\x1b[%d;%dr", top_ + 1, bottom_ + 1);
+    out += text;
+  }
+  const ScreenCell plain;
+  const auto draw = [&](const ScreenCell& cell) {
+    if (!(cell.pen == current)) {
+      AppendScreenPen(out, cell.pen);
+      current = cell.pen;
+    }
+    AppendUtf8(out, cell.glyph);
+  };
   for (int row = 0; row < kRows; ++row) {
-    VTermScreenCell cells[kColumns];
-    int last = -1;  // the last cell that a clear does not leave as it is
-    for (int column = 0; column < kColumns; ++column) {
-      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cells[column]);
-      const VTermScreenCell& cell = cells[column];
-      const bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
-      if (!blank || !(PenOf(cell) == plain)) last = column;
+    // The cursor's cell waiting for its wrap goes last, so that the wrap waits again.
+    const int end = wrapPending_ && row == row_ ? kColumns - 1 : kColumns;
+    int last = -1;  // the last cell that a reset does not leave as it is
+    for (int column = 0; column < end; ++column) {
+      if (!(Cell(row, column) == plain)) last = column;
     }
     if (last < 0) continue;
     AppendCursorMove(out, row, 0);
-    for (int column = 0; column <= last; ++column) {
-      const VTermScreenCell& cell = cells[column];
-      const Pen pen = PenOf(cell);
-      if (!penKnown || !(pen == current)) {
-        AppendPen(out, pen);
-        current = pen;
-        penKnown = true;
+    for (int column = 0; column <= last; ++column) draw(Cell(row, column));
+  }
+  if (wrapPending_) {
+    AppendCursorMove(out, row_, kColumns - 1);
+    draw(Cell(row_, kColumns - 1));
+  }
+  if (g0_ != 'B') out += std::string("\x1b(") + g0_;
+  if (g1_ != 'B') out += std::string("\x1b)") + g1_;
+  if (shifted_) out += '\x0e';
+  if (!wrapPending_) AppendCursorMove(out, row_, column_);
+  AppendScreenPen(out, pen_);
+  if (!autowrap_) out += "\x1b[?7l";
+  if (!cursorVisible_) out += "\x1b[?25l";
+  // Last, the start of what the model is in the middle of, so that the rest
+  // of it acts the same after the repaint.
+  switch (parse_) {
+    case Parse::kText:
+      if (utf8Left_ > 0) {
+        const int length = utf8Least_ == 0x80 ? 2 : utf8Least_ == 0x800 ? 3 : 4;
+        const int had = length - utf8Left_;  // bytes taken, the lead byte first
+        constexpr uint8_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        for (int k = 0; k < had; ++k) {
+          const auto bits = static_cast<uint8_t>(utf8_ >> (6 * (had - 1 - k)));
+          out.push_back(static_cast<char>(k == 0 ? (kLead[length] | bits) : (0x80 | (bits & 0x3F))));
+        }
       }
-      if (cell.chars[0] == 0) {
-        out += ' ';
-      } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
+      break;
+    case Parse::kAfterEscape: out += '\x1b'; break;
+    case Parse::kEscapeIntermediate: out += intermediate_ != 0 ? std::string("\x1b") + intermediate_ : "\x1b#"; break;
+    case Parse::kString: out += osc_ ? "\x1b]" : "\x1bP"; break;
+    case Parse::kStringEscape: out += osc_ ? "\x1b]\x1b" : "\x1bP\x1b"; break;
+    case Parse::kCsi: {
+      out += "\x1b[";
+      if (private_ != 0) out += private_;
+      for (int i = 0; i < std::min(parameterCount_, kMostParameters); ++i) {
+        if (i > 0) out += ((subParameters_ >> i) & 1) != 0 ? ':' : ';';
+        if (parameters_[i] != 0) out += std::to_string(parameters_[i]);
       }
-      if (cell.width > 1) column += cell.width - 1;
+      if (parameterCount_ > kMostParameters) out += ';';  // past the sixteenth: what follows is ignored
+      if (csiIgnored_) out += ' ';
+      break;
     }
   }
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(state_, &cursor);
-  AppendCursorMove(out, cursor.row, cursor.col);
-  AppendPen(out, PenOf(state_));
-  if (cursorVisible_) out += "\x1b[?25h";
   return out;
 }
 
