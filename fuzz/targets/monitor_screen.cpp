@@ -4,9 +4,13 @@
 // for a STATUS, the frames for KEYS or VIEW (on a UTF-8 terminal and an 8-bit
 // one, 25 rows and a taller terminal with the notice below them, in pieces
 // and whole), why the node is not watched for anything else. A node's words
-// (the caller's name above all) reach the sysop's terminal inert; the
-// screen's own bytes reach a terminal that is not UTF-8 without C1 controls;
-// pieces show what the whole shows.
+// (the caller's name above all) reach the sysop's terminal inert; what the
+// sysop's terminal is sent of the screen is drawn by the monitor itself and
+// holds nothing but cursor moves, the first clear, the plain character set,
+// attributes, colours, the cursor's visibility and the screen's glyphs
+// (never a C1 control on a terminal that is not UTF-8); the terminal shows
+// the node's screen as the monitor's model of it holds it, and pieces leave
+// it showing what the whole does.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,7 +26,10 @@
 #include "harness/screen_check.h"
 #include "node_folder.h"
 #include "node_list.h"
+#include "platform/local_text.h"
 #include "platform/monitor_protocol.h"
+#include "platform/screen_model.h"
+#include "screen_painter.h"
 #include "session.h"
 
 namespace skarrow::fuzz {
@@ -38,38 +45,69 @@ void CheckPlain(std::string_view text, bool utf8, const char* what) {
               std::string(text) + "\" acts on the sysop's terminal");
 }
 
-// Whole UTF-8 characters, however long or short they may be: what a node's
-// stream always is (the console's text in UTF-8 and the model's repaint).
-bool WellFormedUtf8(std::string_view bytes) {
+// The first byte of `bytes` that is not what a ScreenPainter writes: ESC [
+// digits and ';' ended by H or m, ESC [ 2 J, ESC [ ? 25 h or l, ESC ( B,
+// printable ASCII, and whole UTF-8 characters other than C1 controls on a
+// UTF-8 terminal or bytes 160-255 on another. npos when there is none.
+std::size_t NotPainted(std::string_view bytes, bool utf8) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<uint8_t>(bytes[i]);
-    std::size_t length = 1;
-    if ((b & 0xE0) == 0xC0) length = 2;
-    else if ((b & 0xF0) == 0xE0) length = 3;
-    else if ((b & 0xF8) == 0xF0) length = 4;
-    else if (b >= 0x80) return false;
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    if (b == 0x1b) {
+      const std::string_view rest = bytes.substr(i);
+      std::size_t length = 0;
+      for (std::string_view fixed : {"\x1b[2J", "\x1b[?25h", "\x1b[?25l", "\x1b(B"}) {
+        if (rest.substr(0, fixed.size()) == fixed) length = fixed.size();
+      }
+      if (length == 0 && rest.size() > 2 && rest[1] == '[') {
+        std::size_t j = 2;
+        while (j < rest.size() && ((rest[j] >= '0' && rest[j] <= '9') || rest[j] == ';')) ++j;
+        if (j < rest.size() && (rest[j] == 'H' || rest[j] == 'm')) length = j + 1;
+      }
+      if (length == 0) return i;
+      i += length;
+    } else if (b >= 0x20 && b < 0x7f) {
+      ++i;
+    } else if (!utf8) {
+      if (b < 0xa0) return i;
+      ++i;
+    } else {
+      std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+      if (length == 0 || i + length > bytes.size() || (b == 0xC2 && static_cast<uint8_t>(bytes[i + 1]) < 0xA0)) {
+        return i;
+      }
+      for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return i;
+      }
+      i += length;
     }
-    i += length;
   }
-  return true;
+  return std::string_view::npos;
 }
 
-// The data payloads of the whole frames up to the node's last word.
-std::string DataPayloads(std::string_view bytes) {
-  std::string data;
-  for (std::size_t n = FrameLength(bytes); n > 0 && n <= bytes.size(); n = FrameLength(bytes)) {
-    if (bytes[0] == kFrameNotice) break;
-    if (bytes[0] == kFrameData) data.append(bytes.substr(kFrameHeader, n - kFrameHeader));
-    bytes.remove_prefix(n);
+// The cells, the cursor and its visibility of `screen`: what a painter
+// draws of it.
+std::string Cells(const ScreenModel& screen) {
+  std::string cells;
+  for (int row = 0; row < ScreenModel::kRows; ++row) {
+    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+      const ScreenCell& cell = screen.Cell(row, column);
+      AppendUtf8(cells, cell.glyph);
+      AppendScreenPen(cells, cell.pen);
+    }
   }
-  return data;
+  return cells + std::to_string(screen.CursorRow()) + ";" + std::to_string(screen.CursorColumn()) +
+         (screen.CursorVisible() ? "+" : "-");
+}
+
+// What a terminal of 25 rows shows after `painted` (the CP437 bytes of an
+// 8-bit one as their glyphs).
+std::string Shows(const std::string& painted, bool utf8) {
+  ScreenModel terminal;
+  terminal.Feed(utf8 ? painted : LocalText(painted, LocalTextMode{true, false, false}));
+  return Cells(terminal);
 }
 
 void ShowFrames(std::string_view frames) {
-  const bool wellFormed = WellFormedUtf8(DataPayloads(frames));
   for (bool utf8 : {true, false}) {
     for (int rows : {25, kTallRows}) {
       const std::string notice = "skarrow-monitor: " + kName + ", view only. Ctrl-] detaches.";
@@ -82,15 +120,22 @@ void ShowFrames(std::string_view frames) {
         shown += pieces.Take(piece);
         return !pieces.Ended();
       });
-      if ((utf8 || wellFormed) && shown != all) FuzzFailure("the node's frames in pieces show unlike the whole");
+      for (const std::string* painted : {&all, static_cast<const std::string*>(&shown)}) {
+        const std::size_t at = NotPainted(*painted, utf8);
+        if (at != std::string_view::npos) {
+          FuzzFailure(std::string("the sysop's terminal") + (utf8 ? " (UTF-8)" : " (8-bit)") + " is sent byte " +
+                      std::to_string(at) + " of \"" + *painted + "\", which the monitor does not draw");
+        }
+      }
+      // (On a taller terminal the notice stands below the 25 rows.)
+      if (rows == 25 && Shows(shown, utf8) != Shows(all, utf8)) {
+        FuzzFailure("the node's frames in pieces show unlike the whole");
+      }
+      if (rows == 25 && utf8 && Shows(shown, utf8) != Cells(pieces.Screen())) {
+        FuzzFailure("the sysop's terminal shows other than the node's screen");
+      }
       if (pieces.Ended() != whole.Ended() || pieces.LastWord() != whole.LastWord()) {
         FuzzFailure("the node's last word in pieces unlike the whole");
-      }
-      if (!utf8) {
-        for (std::size_t i = 0; i < all.size(); ++i) {
-          const auto b = static_cast<uint8_t>(all[i]);
-          if (b >= 0x80 && b < 0xA0) FuzzFailure("a C1 control for a terminal that is not UTF-8");
-        }
       }
       for (bool detached : {false, true}) {
         CheckPlain(WatchEndLine(whole.LastWord(), detached, kName, utf8), utf8, "the line a watch ends with");

@@ -27,8 +27,10 @@ namespace skarrow {
 //
 // After KEYS or VIEW the node sends frames: a type byte, the payload's length
 // in two bytes (high byte first) and the payload:
-//   'D'  bytes for the sysop's terminal: the local screen's stream as a UTF-8
-//        terminal takes it (the first frame repaints the whole screen).
+//   'D'  the local screen's stream as a UTF-8 terminal takes it (the first
+//        frame repaints the whole screen). The monitor feeds it to a model
+//        of the screen of its own and draws the sysop's terminal from that,
+//        never writing these bytes there as they are.
 //   'N'  a last word for the sysop (why the node ends the connection).
 // The monitor sends the sysop's keys as the terminal sends them; the node
 // reads them as the local keyboard's (those of a view-only monitor are

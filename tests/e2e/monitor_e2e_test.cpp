@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -137,6 +138,139 @@ int HeadColumn(const Screen& screen) {
   const int row = HeadRow(screen);
   return row < 0 ? -1 : static_cast<int>(screen.Row(row).find('@'));
 }
+
+// The first byte of `output` that is not what the monitor draws a node's
+// screen with: ESC [ digits and ';' ended by H or m, ESC [ 2 J, ESC [ ? 25 h
+// or l, ESC ( B, CR, LF, printable text and whole UTF-8 characters (no C1
+// control among them), or bytes 160-255 on a terminal that is not UTF-8.
+// npos when there is none.
+std::size_t NotDrawn(std::string_view output, bool utf8) {
+  for (std::size_t i = 0; i < output.size();) {
+    const auto b = static_cast<uint8_t>(output[i]);
+    if (b == 0x1b) {
+      const std::string_view rest = output.substr(i);
+      std::size_t length = 0;
+      for (std::string_view fixed : {"\x1b[2J", "\x1b[?25h", "\x1b[?25l", "\x1b(B"}) {
+        if (rest.substr(0, fixed.size()) == fixed) length = fixed.size();
+      }
+      if (length == 0 && rest.size() > 2 && rest[1] == '[') {
+        std::size_t j = 2;
+        while (j < rest.size() && ((rest[j] >= '0' && rest[j] <= '9') || rest[j] == ';')) ++j;
+        if (j < rest.size() && (rest[j] == 'H' || rest[j] == 'm')) length = j + 1;
+      }
+      if (length == 0) return i;
+      i += length;
+    } else if ((b >= 0x20 && b < 0x7f) || b == '\r' || b == '\n') {
+      ++i;
+    } else if (!utf8) {
+      if (b < 0xa0) return i;
+      ++i;
+    } else {
+      const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+      if (length == 0 || i + length > output.size() || (b == 0xC2 && static_cast<uint8_t>(output[i + 1]) < 0xA0)) {
+        return i;
+      }
+      i += length;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// A node of the test's own making in a node folder: a child process that
+// listens on "<its pid>.sock" there and answers the monitor as a node does
+// (node 7, a status, then VIEW or KEYS and `screen` as the screen's frames),
+// until the test ends it. It runs as the test's user, or as nobody (65534):
+// from the start (its socket file is nobody's too), or only from the moment
+// it listens (the socket file is the test's, the peer nobody).
+class FakeNode {
+ public:
+  enum class Runs { AsMe, AsNobody, ListensAsNobody };
+  static constexpr uid_t kNobody = 65534;
+
+  FakeNode(const std::string& folder, std::string screen, Runs runs = Runs::AsMe) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      Serve(folder, screen, runs, ready[1]);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ready_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    socket_ = folder + "/" + std::to_string(pid_) + ".sock";
+  }
+  ~FakeNode() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::unlink(socket_.c_str());
+  }
+  FakeNode(const FakeNode&) = delete;
+  FakeNode& operator=(const FakeNode&) = delete;
+
+  bool Ready() const { return ready_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  static bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+  }
+  [[noreturn]] static void Serve(const std::string& folder, const std::string& screen, Runs runs, int ready) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // it goes with the test, however that ends
+    if (::chdir(folder.c_str()) != 0) ::_exit(2);
+    if (runs == Runs::AsNobody && !BecomeNobody()) ::_exit(3);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = std::to_string(::getpid()) + ".sock";
+    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+    if (runs == Runs::ListensAsNobody && !BecomeNobody()) ::_exit(3);
+    if (::listen(fd, 4) != 0) ::_exit(5);
+    [[maybe_unused]] const ssize_t said = ::write(ready, "r", 1);
+    for (;;) {
+      const int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string hello;
+      char byte = 0;
+      while (hello.find('\n') == std::string::npos && ::read(c, &byte, 1) == 1) hello += byte;
+      std::string answer;
+      const std::string pid = std::to_string(::getpid());
+      if (hello.find(" status") != std::string::npos) {
+        answer = "SKARROW-NODE 1 STATUS\tnode=7\tpid=" + pid +
+                 "\tmode=LOCAL\tline=local\tcaller=Mallory\tdoing=title\tleft=30\tidle=0\tkeys=0\n";
+      } else {
+        answer = std::string("SKARROW-NODE 1 ") + (hello.find(" view") != std::string::npos ? "VIEW" : "KEYS") +
+                 "\tpid=" + pid + "\n";
+        for (std::size_t at = 0; at < screen.size(); at += 60000) {
+          const std::string payload = screen.substr(at, 60000);
+          answer += 'D';
+          answer += static_cast<char>(payload.size() >> 8);
+          answer += static_cast<char>(payload.size() & 0xFF);
+          answer += payload;
+        }
+      }
+      for (std::string_view rest = answer; !rest.empty();) {
+        const ssize_t n = ::send(c, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      // What the monitor sends (its keys) goes nowhere; it stays until the
+      // monitor goes.
+      char keys[256];
+      while (hello.find(" status") == std::string::npos && ::read(c, keys, sizeof keys) > 0) {
+      }
+      ::close(c);
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string socket_;
+};
 
 class MonitorE2e : public ::testing::Test {
  protected:
@@ -572,6 +706,49 @@ TEST_F(MonitorE2e, AStoppedMonitorHoldsNothingUpAndCatchesUpWithTheWholeScreen) 
   monitor->Pump(300);
   ExpectSameScreen(sysop, *monitor);
   EXPECT_LT(monitor->Output().size(), sysop.Output().size() / 2) << "the monitor got the screen afresh, not the backlog";
+}
+
+// A node of the same user that puts, between its screen's own bytes, a
+// window title, a clipboard write (OSC 52), queries (cursor position, device
+// attributes, DECRQSS), a device control string, 8-bit and UTF-8 C1 CSIs and
+// the alternate screen: the sysop's terminal receives none of them (in the
+// bytes the monitor writes, on a UTF-8 and on an 8-bit terminal), and shows
+// the node's screen.
+TEST_F(MonitorE2e, ANodesFramesCannotMakeTheSysopsTerminalActOnAnything) {
+  const std::string folder = dir_.path() + "/fake";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string screen =
+      "\x1b[2J\x1b[H\x1b]0;owned\a\x1b]52;c;cm0gLXJmIH4K\a\x1b[6n\x1b[c\x1b[>c\x1bP$q m\x1b\\\x1bPq#0;2;0;0;0\x1b\\"
+      "\x9b" "31m\xc2\x9b" "32m\x1b[?1049h\x1b[?47h\x1b[?1000h\x1b_apc\x1b\\\x1b^pm\x1b\\\x1b[2J"
+      "\x1b[5;10fHELLO SYSOP\x1b[?1049l\x1b[7m\x1b[6;10fSECOND LINE\x1b[0m\x1b[7;10f\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97";
+  FakeNode node(folder, screen);
+  ASSERT_TRUE(node.Ready());
+  for (const auto console : {PtySession::Console::Utf8, PtySession::Console::EightBit}) {
+    const bool utf8 = console == PtySession::Console::Utf8;
+    SCOPED_TRACE(utf8 ? "UTF-8" : "8-bit");
+    PtySession monitor(SKARROW_MONITOR, {"--dir", folder, "--view", "7"}, dir_.path(), console);
+    ASSERT_TRUE(monitor.WaitForText("SECOND LINE")) << monitor.ScreenText();
+    monitor.Pump(200);
+    EXPECT_EQ(monitor.Row(4), "         HELLO SYSOP");
+    EXPECT_EQ(monitor.Row(5), "         SECOND LINE");
+    EXPECT_TRUE(monitor.Reverse(9, 5));
+    EXPECT_FALSE(monitor.Reverse(9, 4));
+    // On an 8-bit terminal the glyphs go as their CP437 bytes.
+    if (utf8) {
+      EXPECT_EQ(monitor.Row(6), "         \u2554\u2550\u2557");
+    } else {
+      EXPECT_NE(monitor.Output().find("\xc9\xcd\xbb"), std::string::npos);
+    }
+    monitor.Send("\x1d");
+    EXPECT_EQ(monitor.WaitExit(5000), 0);
+    const std::string& output = monitor.Output();
+    const std::size_t at = NotDrawn(output, utf8);
+    EXPECT_EQ(at, std::string::npos) << "the monitor wrote \""
+                                     << output.substr(at == std::string::npos ? 0 : at, 24) << "\"";
+    for (const char* foreign : {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[c", "\x1b[>c", "?1049", "?47", "?1000", "\x1b_"}) {
+      EXPECT_EQ(output.find(foreign), std::string::npos) << foreign + 1;
+    }
+  }
 }
 
 // A node folder that cannot be made: the node says so once on its console

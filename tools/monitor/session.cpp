@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "node_list.h"
-#include "platform/local_text.h"
 #include "platform/monitor_protocol.h"
 #include "platform/posix/posix_console.h"
 
@@ -77,57 +76,22 @@ class RawTerminal {
 
 }  // namespace
 
-std::string Utf8ToCp437::Convert(std::string_view utf8) {
-  std::string text = carry_;
-  text.append(utf8);
-  carry_ = text.substr(text.size() - IncompleteUtf8Tail(text));
-  text.resize(text.size() - carry_.size());
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    std::size_t length = 1;
-    char32_t cp = lead;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      cp = lead & 0x07;
-    } else if (lead >= 0x80) {
-      cp = 0xFFFD;  // a stray continuation byte
-    }
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-    }
-    i += length;
-    const int byte = Cp437Byte(cp);
-    bytes.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-  }
-  return LocalText(bytes, LocalTextMode{false, false, true});
-}
-
 NodeView::NodeView(bool utf8, int rows, std::string notice)
-    : utf8_(utf8), rows_(rows), notice_(std::move(notice)) {}
+    : rows_(rows), notice_(std::move(notice)), painter_(utf8) {}
 
 std::string NodeView::Take(std::string_view bytes) {
   std::string out;
   if (ended_) return out;
   inbox_.append(bytes);
   std::size_t at = 0;
+  bool drawn = false;
   for (std::size_t length = FrameLength(std::string_view(inbox_).substr(at));
        length > 0 && at + length <= inbox_.size() && !ended_;
        length = FrameLength(std::string_view(inbox_).substr(at))) {
     const std::string_view payload = std::string_view(inbox_).substr(at + kFrameHeader, length - kFrameHeader);
     if (inbox_[at] == kFrameData) {
-      out += utf8_ ? std::string(payload) : toCp437_.Convert(payload);
-      // The node's clear wipes the notice too: it is written again.
-      if (rows_ > kNodeRows && payload.find("\x1b[2J") != std::string_view::npos) {
-        out += "\x1b" "7\x1b[" + std::to_string(rows_) + ";1H\x1b[0m\x1b[2K" + notice_ + "\x1b" "8";
-      }
+      model_.Feed(payload);
+      drawn = true;
     } else if (inbox_[at] == kFrameNotice) {
       lastWord_ = std::string(payload);
       ended_ = true;
@@ -135,6 +99,15 @@ std::string NodeView::Take(std::string_view bytes) {
     at += length;
   }
   inbox_.erase(0, at);
+  if (!drawn) return out;
+  out = painter_.Paint(model_);
+  if (rows_ > kNodeRows && !noticeShown_) {
+    // Below the node's rows, after the first paint has cleared the terminal.
+    out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[0m" + notice_;
+    painter_.Disturbed();
+    out += painter_.Paint(model_);
+    noticeShown_ = true;
+  }
   return out;
 }
 
@@ -158,17 +131,14 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
       "skarrow-monitor: " + name + (keyboard ? ", with the keyboard." : ", view only.") + " Ctrl-] detaches.";
   std::printf("%s\n", notice.c_str());
   std::fflush(stdout);
-  // A taller terminal keeps the node's 25 rows on top, scrolling as the
-  // node's own screen does, and the notice below them.
+  // A taller terminal keeps the node's 25 rows on top and the notice below them.
   const int rows = sized ? size.ws_row : kNodeRows;
-  const bool roomBelow = rows > kNodeRows;
   CatchSignals();
 
   std::string lastWord;
   bool detached = false;
   {
     RawTerminal raw;
-    if (roomBelow) WriteOut("\x1b[1;25r");
     const bool stdinTerminal = ::isatty(0) == 1;
     bool stdinOpen = true;
     NodeView view(utf8, rows, notice);
@@ -215,8 +185,7 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
     if (g_stop) detached = true;
     lastWord = view.LastWord();
     // The terminal as the shell had it: plain pen, whole screen, cursor on.
-    WriteOut(std::string("\x1b[0m") + (roomBelow ? "\x1b[r" : "") + "\x1b[?25h\x1b[" + std::to_string(rows) +
-             ";1H\r\n");
+    WriteOut("\x1b[0m\x1b[?25h\x1b[" + std::to_string(rows) + ";1H\r\n");
   }
   ::close(fd);
   std::fputs(WatchEndLine(lastWord, detached, name, utf8).c_str(), stdout);

@@ -3,25 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen_model.h"
+#include "screen_painter.h"
+
 namespace skarrow {
 
-// Turns the node's stream (UTF-8) into what a terminal that is not UTF-8
-// shows as the local console would there: each glyph as its CP437 byte,
-// bytes 128-159 as the nearest ASCII letter, anything else as '?'. A
-// character split between two pieces is put together.
-class Utf8ToCp437 {
- public:
-  std::string Convert(std::string_view utf8);
-
- private:
-  std::string carry_;
-};
-
 // The node's frames as the sysop's terminal is given them: the screen's
-// bytes as they come on a UTF-8 terminal, through Utf8ToCp437 on another;
-// with `rows` above the node's 25 the notice below them is written again
-// after the node clears its screen. A frame split between two pieces waits
-// for its rest; the node's last word ends the stream.
+// bytes go into the monitor's own model of the node's screen, and the
+// terminal gets what ScreenPainter draws from it (UTF-8, or CP437 on a
+// terminal that is not UTF-8), never the node's bytes; so a node, whoever
+// runs it, can only change cells. With `rows` above the node's 25 the notice
+// is written below them once, where nothing the node does reaches it. A frame
+// split between two pieces waits for its rest; the node's last word ends the
+// stream.
 class NodeView {
  public:
   NodeView(bool utf8, int rows, std::string notice);
@@ -30,12 +24,15 @@ class NodeView {
   std::string Take(std::string_view bytes);
   bool Ended() const { return ended_; }
   const std::string& LastWord() const { return lastWord_; }
+  // The node's screen as the frames so far have drawn it.
+  const ScreenModel& Screen() const { return model_; }
 
  private:
-  bool utf8_;
   int rows_;
   std::string notice_;
-  Utf8ToCp437 toCp437_;
+  ScreenModel model_;
+  ScreenPainter painter_;
+  bool noticeShown_ = false;
   std::string inbox_;
   bool ended_ = false;
   std::string lastWord_;

@@ -1,0 +1,84 @@
+#include "screen_painter.h"
+
+#include <cstdio>
+
+#include "platform/local_text.h"
+
+namespace skarrow {
+
+namespace {
+
+void AppendGlyph(std::string& out, char16_t glyph, bool utf8) {
+  if (utf8) {
+    AppendUtf8(out, glyph);
+    return;
+  }
+  const int byte = Cp437Byte(glyph);
+  if (byte < 0) {
+    out += '?';
+    return;
+  }
+  const char c = static_cast<char>(byte);
+  // Bytes 128-159 are C1 controls to a terminal that is not UTF-8.
+  LocalTextMode eightBit;
+  eightBit.c1Controls = true;
+  out += LocalText(std::string_view(&c, 1), eightBit);
+}
+
+}  // namespace
+
+std::string ScreenPainter::Paint(const ScreenModel& model) {
+  constexpr int kRows = ScreenModel::kRows;
+  constexpr int kColumns = ScreenModel::kColumns;
+  std::string out;
+  if (!painted_) {
+    out += "\x1b(B\x1b[0m\x1b[2J";
+    shown_.fill(ScreenCell{});
+    pen_ = ScreenPen{};
+    penKnown_ = true;
+    row_ = -1;
+    column_ = -1;
+    painted_ = true;
+  }
+  char move[32];
+  const auto moveTo = [&](int row, int column) {
+    if (row == row_ && column == column_) return;
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
+    out += move;
+    row_ = row;
+    column_ = column;
+  };
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const ScreenCell& cell = model.Cell(row, column);
+      ScreenCell& shown = shown_[row * kColumns + column];
+      if (cell == shown) continue;
+      moveTo(row, column);
+      if (!penKnown_ || !(cell.pen == pen_)) {
+        AppendScreenPen(out, cell.pen);
+        pen_ = cell.pen;
+        penKnown_ = true;
+      }
+      AppendGlyph(out, cell.glyph, utf8_);
+      shown = cell;
+      // After the last column the terminal waits to wrap: the next glyph
+      // goes nowhere without a move.
+      column_ = column + 1 < kColumns ? column + 1 : -1;
+    }
+  }
+  const int visible = model.CursorVisible() ? 1 : 0;
+  if (visible != cursorVisible_) {
+    out += visible == 1 ? "\x1b[?25h" : "\x1b[?25l";
+    cursorVisible_ = visible;
+  }
+  moveTo(model.CursorRow(), model.CursorColumn());
+  return out;
+}
+
+void ScreenPainter::Disturbed() {
+  row_ = -1;
+  column_ = -1;
+  penKnown_ = false;
+}
+
+}  // namespace skarrow
