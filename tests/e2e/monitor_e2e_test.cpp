@@ -574,6 +574,8 @@ TEST_F(MonitorE2e, TheNodeListShowsEachNodeAndCleansUpAfterAKilledOne) {
   doomed.WaitExit(5000);
   const std::string doomedSocket = dir_.path() + "/.nodes/" + std::to_string(doomed.Pid()) + ".sock";
   ASSERT_TRUE(std::filesystem::exists(doomedSocket)) << "a killed node leaves its socket";
+  // A name like a socket's that is no socket is nobody's to remove.
+  dir_.Write(".nodes/99999.sock", "a file");
   serialCaller.Pump(1200);
 
   const Ran list = RunMonitor(dir_.path(), {});
@@ -610,6 +612,8 @@ TEST_F(MonitorE2e, TheNodeListShowsEachNodeAndCleansUpAfterAKilledOne) {
   }
   EXPECT_TRUE(ListedNode(list.output, doomed.Pid()).empty()) << list.output;
   EXPECT_FALSE(std::filesystem::exists(doomedSocket)) << "whoever finds a dead node's socket removes it";
+  EXPECT_EQ(dir_.Read(".nodes/99999.sock"), "a file");
+  EXPECT_NE(list.output.find("\n   ?   99999 not a socket but a file: left as it is\n"), std::string::npos) << list.output;
   // In the order of the node numbers.
   EXPECT_LT(list.output.find(" " + one[1] + " "), list.output.find(" " + two[1] + " "));
   EXPECT_LT(list.output.find(" " + two[1] + " "), list.output.find(" " + seven[1] + " "));
@@ -780,6 +784,50 @@ TEST_F(MonitorE2e, AFolderThatCannotBeUsedIsSaidOnceAndAnotherCanBeNamed) {
   EXPECT_EQ(listed.status, 0);
   ASSERT_EQ(ListedNode(listed.output, named.Pid()).size(), 8u) << listed.output;
   EXPECT_EQ(ListedNode(listed.output, named.Pid())[5], "title screen") << listed.output;
+}
+
+// A socket in the node folder that another user made, or that another user
+// listens on behind a socket file of the sysop's: root's monitor lists it
+// with the reason it skips it, refuses to watch it, and nothing the other
+// user's process would send (its status, a caller's name, its frames)
+// reaches the terminal. (In a folder of /tmp that everyone may write in.)
+TEST(MonitorForeignE2e, ANodeOfAnotherUserIsSkippedWithItsReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a node as another user";
+  char base[] = "/tmp/skarrow-foreign-e2e-XXXXXX";
+  ASSERT_NE(::mkdtemp(base), nullptr);
+  ::chmod(base, 0755);
+  const std::string folder = std::string(base) + "/.nodes";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  struct Case {
+    const char* what;
+    FakeNode::Runs runs;
+    const char* why;
+  } cases[] = {
+      {"its socket is nobody's", FakeNode::Runs::AsNobody, "skipped: socket of nobody (uid 65534), not of root"},
+      {"nobody listens on a socket of root's", FakeNode::Runs::ListensAsNobody,
+       "skipped: served by nobody (uid 65534), not by root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeNode node(folder, "\x1b]0;owned\aHELLO SYSOP", c.runs);
+    ASSERT_TRUE(node.Ready());
+    const std::string pid = std::to_string(node.Pid());
+    const Ran list = RunMonitor(base, {"--dir", folder});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.output.find("   ? " + std::string(7 - pid.size(), ' ') + pid + " " + c.why + "\n"), std::string::npos)
+        << list.output;
+    const Ran watch = RunMonitor(base, {"--dir", folder, pid});
+    EXPECT_EQ(watch.status, 1);
+    EXPECT_EQ(watch.output, "skarrow-monitor: the node with pid " + pid + ": " + c.why + "\n");
+    for (const Ran* ran : {&list, &watch}) {
+      EXPECT_EQ(ran->output.find("Mallory"), std::string::npos);
+      EXPECT_EQ(ran->output.find("HELLO"), std::string::npos);
+      EXPECT_EQ(ran->output.find('\x1b'), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + pid + ".sock")) << "a skipped socket stays";
+  }
+  std::filesystem::remove_all(base);
 }
 
 // Nodes run as another user: a stranger's monitor finds the folder closed to

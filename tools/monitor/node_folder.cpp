@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,26 @@ namespace skarrow {
 namespace {
 
 constexpr int kStatusWaitMs = 2000;
+
+// A user for the sysop: "nobody (uid 65534)", or "uid 1234" without a name.
+std::string Who(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  const std::string number = "uid " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return std::string(found->pw_name) + " (" + number + ")";
+  }
+  return number;
+}
+
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -61,7 +82,15 @@ NodeFolder::~NodeFolder() {
 
 bool NodeFolder::Open() {
   fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) return true;
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
+    owner_ = info.st_uid;
+    return true;
+  }
+  if (fd_ >= 0) {
+    problem_ = path_ + ": " + std::strerror(errno);
+    return false;
+  }
   const int error = errno;
   if (error == ENOENT) {
     problem_ = "There is no node folder " + path_ +
@@ -78,7 +107,32 @@ bool NodeFolder::Open() {
   return false;
 }
 
+bool NodeFolder::Trusted(uid_t uid) const {
+  const uid_t me = ::geteuid();
+  return uid == me || uid == 0 || (me == 0 && uid == owner_);
+}
+
+std::string NodeFolder::TrustedWords() const {
+  if (::geteuid() != 0) return "you or root";
+  return owner_ == 0 ? "root" : "root or " + UserName(owner_);
+}
+
 int NodeFolder::Connect(const std::string& socketName, std::string& why) {
+  errno = 0;
+  struct stat info {};
+  if (::fstatat(fd_, socketName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    why = errno == ENOENT ? "ended" : std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    const char* kind = S_ISLNK(info.st_mode) ? " but a symbolic link" : S_ISREG(info.st_mode) ? " but a file" : "";
+    why = std::string("not a socket") + kind + ": left as it is";
+    return -1;
+  }
+  if (!Trusted(info.st_uid)) {
+    why = "skipped: socket of " + Who(info.st_uid) + ", not of " + TrustedWords();
+    return -1;
+  }
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string target = SocketAddressPath(path_, fd_, socketName);
@@ -105,6 +159,17 @@ int NodeFolder::Connect(const std::string& socketName, std::string& why) {
     errno = error;
     return -1;
   }
+  // Whoever listens there must be of those users too; nothing is sent or
+  // shown before this.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || !Trusted(peer.uid)) {
+    why = size == sizeof peer ? "skipped: served by " + Who(peer.uid) + ", not by " + TrustedWords()
+                              : std::string("skipped: who serves it is not known");
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+  }
   return fd;
 }
 
@@ -127,9 +192,14 @@ std::vector<NodeEntry> NodeFolder::AskAll() {
   for (NodeEntry& entry : nodes) {
     const int fd = Connect(entry.socketName, entry.problem);
     if (fd < 0) {
-      // Nobody listens there: the node was killed before it could remove
-      // its socket. Whoever finds it removes it.
-      if (errno == ECONNREFUSED && ::unlinkat(fd_, entry.socketName.c_str(), 0) == 0) ++staleRemoved_;
+      // Nobody listens on a socket of a node of ours: the node was killed
+      // before it could remove it. Whoever finds it removes it (a socket
+      // still, and never anything else).
+      struct stat info {};
+      if (errno == ECONNREFUSED && ::fstatat(fd_, entry.socketName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISSOCK(info.st_mode) && ::unlinkat(fd_, entry.socketName.c_str(), 0) == 0) {
+        ++staleRemoved_;
+      }
       continue;
     }
     std::string rest;

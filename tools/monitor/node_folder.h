@@ -21,6 +21,13 @@ struct NodeEntry {
 
 // The node folder as skarrow-monitor sees it: the sockets of the running
 // nodes, one "<pid>.sock" each.
+//
+// The monitor talks only to nodes of its own user or of root, and when it
+// runs as root to those of the folder's owner too (the BBS user's): before
+// it sends a node anything or shows anything of it, the socket file must
+// belong to one of them and so must the process that listens there
+// (SO_PEERCRED). A node that does not is skipped with the reason, and a
+// name that is not a socket is left as it is.
 class NodeFolder {
  public:
   explicit NodeFolder(std::string path);
@@ -40,12 +47,21 @@ class NodeFolder {
   std::vector<NodeEntry> AskAll();
   int StaleRemoved() const { return staleRemoved_; }
 
-  // Connects to a node's socket: the descriptor, or -1 with `why` set.
+  // Connects to a node's socket once the socket file and the listening
+  // process have been found to be of a user this monitor talks to: the
+  // descriptor, or -1 with `why` set (errno ECONNREFUSED when nobody
+  // listens there).
   int Connect(const std::string& socketName, std::string& why);
 
  private:
+  // A user whose nodes this monitor talks to.
+  bool Trusted(uid_t uid) const;
+  // Those users in words: "you or root", "root", "root or bbs".
+  std::string TrustedWords() const;
+
   std::string path_;
   int fd_ = -1;
+  uid_t owner_ = 0;  // the folder's
   std::string problem_;
   int staleRemoved_ = 0;
 };
