@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   skarrow::PosixPlatform platform;
   skarrow::Door door{platform};
   skarrow::AttachSysopKeys(door);
-  platform.ServeMonitors([&door] { return skarrow::DescribeNode(door); },
-                         [&door](const skarrow::MonitorEvent& event) { skarrow::LogMonitorEvent(door, event); });
+  door.log.unwatched =
+      platform.ServeMonitors([&door] { return skarrow::DescribeNode(door); },
+                             [&door](const skarrow::MonitorEvent& event) { skarrow::LogMonitorEvent(door, event); });
   std::vector<std::string> args(argv + 1, argv + argc);
   skarrow::Startup(door, args);
   skarrow::RunTitleMenu(door);

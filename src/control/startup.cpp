@@ -163,6 +163,7 @@ void LogStart(Door& door, const char* modeWord) {
   LogEvent(door, Format("start mode=%s ", modeWord) + TransportFields(door) +
                      Format(" com=%d baud=%u caller=", c.comPort, static_cast<unsigned>(c.baud)) + LogText(c.name) +
                      Format(" minutes=%d", c.minutesLeft));
+  if (!door.log.unwatched.empty()) LogError(door, "monitor", "no sysop's monitor for this node: " + door.log.unwatched);
 }
 
 // The caller's data for the chosen mode, from its drop file or, in CMDLINE

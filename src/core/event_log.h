@@ -30,6 +30,9 @@ struct EventLog {
   std::unique_ptr<LogSink> sink;
   std::optional<std::string> target;
   VisitEnd end = VisitEnd::Unknown;
+  // Why no sysop's monitor can watch this node ("" when one can), for the
+  // line after the start.
+  std::string unwatched;
 };
 
 }  // namespace skarrow

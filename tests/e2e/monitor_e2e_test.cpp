@@ -830,6 +830,60 @@ TEST(MonitorForeignE2e, ANodeOfAnotherUserIsSkippedWithItsReason) {
   std::filesystem::remove_all(base);
 }
 
+// A node folder that is there but not the node's user's alone (a link to a
+// folder, another user's folder, one that everyone may write in, with or
+// without the sticky bit) is refused: the console and the log say why, the
+// node makes nothing in it, and play goes on.
+TEST_F(MonitorE2e, ANodeFolderThatIsNotTheUsersAloneIsRefusedAndPlayGoesOn) {
+  ASSERT_EQ(::mkdir((dir_.path() + "/real").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("real", (dir_.path() + "/link").c_str()), 0);
+  for (const auto& [name, mode] : {std::pair<const char*, mode_t>{"open", 0777}, {"sticky", 01777}}) {
+    ASSERT_EQ(::mkdir((dir_.path() + "/" + name).c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((dir_.path() + "/" + name).c_str(), mode), 0);
+  }
+  struct Case {
+    const char* folder;
+    const char* why;
+  };
+  std::vector<Case> cases = {
+      {"link", "a symbolic link, not a folder"},
+      {"open", "others can write in it (mode 0777)"},
+      {"sticky", "others can write in it (mode 1777)"},
+  };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir((dir_.path() + "/theirs").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((dir_.path() + "/theirs").c_str(), 65534, 65534), 0);
+    cases.push_back({"theirs", "it belongs to nobody (uid 65534), not to root (uid 0)"});
+  }
+  // The nodes all at once, each with a folder of its own.
+  std::vector<std::unique_ptr<PtySession>> nodes;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    nodes.push_back(std::make_unique<PtySession>(
+        "/usr/bin/env",
+        std::vector<std::string>{std::string("SKARROW_NODE_DIR=") + cases[i].folder, SKARROW_BINARY, "LOCAL",
+                                 "/N" + std::to_string(i + 1), "/E" + std::string(cases[i].folder) + ".log"},
+        dir_.path()));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.folder);
+    PtySession& node = *nodes[i];
+    ASSERT_TRUE(node.WaitForText("press a key")) << node.ScreenText();
+    node.Send(" ");
+    ASSERT_TRUE(node.WaitForText("Room:1")) << node.ScreenText();
+    const std::string said = std::string("** No sysop's monitor for this node: ") + c.folder + ": " + c.why + " **";
+    EXPECT_NE(node.Output().find(said), std::string::npos) << node.Output();
+    const std::string log = dir_.Read(std::string(c.folder) + ".log");
+    EXPECT_NE(log.find("node=" + std::to_string(i + 1) +
+                       " error source=monitor message=\"no sysop's monitor for this node: " + c.folder + ": " + c.why +
+                       "\"\n"),
+              std::string::npos)
+        << log;
+    const std::string used = std::string(c.folder) == "link" ? "real" : c.folder;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() + "/" + used)) << "nothing is made in it";
+  }
+}
+
 // Nodes run as another user: a stranger's monitor finds the folder closed to
 // it; with the folder and socket opened to everyone, the node itself refuses
 // the stranger, and the game goes on untouched.

@@ -1,6 +1,7 @@
 #include "platform/posix/node_monitor.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -488,6 +489,15 @@ TEST(NodeMonitorStrangerTest, OnlyTheNodesUserAndRootMayWatch) {
 TEST(NodeMonitorFolderTest, AFolderThatCannotBeUsedIsExplained) {
   ScratchDir dir("NodeMonitorFolder");
   dir.Write("plain", "a file");
+  // Folders that are there but are not the node's user's alone: nothing is
+  // made in them.
+  const std::string own = dir.path() + "/own";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(own.c_str(), (dir.path() + "/link").c_str()), 0);
+  for (const auto& [name, mode] : {std::pair<const char*, mode_t>{"open", 0777}, {"sticky", 01777}, {"group", 0770}}) {
+    ASSERT_EQ(::mkdir((dir.path() + "/" + name).c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((dir.path() + "/" + name).c_str(), mode), 0);
+  }
   struct Case {
     std::string folder;
     std::string problem;
@@ -495,6 +505,10 @@ TEST(NodeMonitorFolderTest, AFolderThatCannotBeUsedIsExplained) {
       {dir.path() + "/plain", dir.path() + "/plain: not a folder"},
       {dir.path() + "/plain/.nodes", dir.path() + "/plain/.nodes: Not a directory"},
       {dir.path() + "/missing/.nodes", dir.path() + "/missing/.nodes: No such file or directory"},
+      {dir.path() + "/link", dir.path() + "/link: a symbolic link, not a folder"},
+      {dir.path() + "/open", dir.path() + "/open: others can write in it (mode 0777)"},
+      {dir.path() + "/sticky", dir.path() + "/sticky: others can write in it (mode 1777)"},
+      {dir.path() + "/group", dir.path() + "/group: others can write in it (mode 0770)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -504,6 +518,19 @@ TEST(NodeMonitorFolderTest, AFolderThatCannotBeUsedIsExplained) {
     EXPECT_FALSE(monitor.Listening());
     monitor.Mirror("still fine");
   }
+  for (const char* name : {"own", "open", "sticky", "group"}) {
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/" + name)) << name;
+  }
+  if (::geteuid() == 0) {
+    // Root's node in a folder of another user's.
+    const std::string theirs = dir.path() + "/theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    NodeMonitor monitor([] { return std::vector<MonitorField>{}; });
+    EXPECT_FALSE(monitor.Listen(theirs));
+    EXPECT_EQ(monitor.Problem(), theirs + ": it belongs to nobody (uid 65534), not to root (uid 0)");
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+  }
   if (::geteuid() != 0) {
     std::filesystem::create_directory(dir.path() + "/locked");
     ::chmod((dir.path() + "/locked").c_str(), 0500);
@@ -512,6 +539,71 @@ TEST(NodeMonitorFolderTest, AFolderThatCannotBeUsedIsExplained) {
     EXPECT_EQ(monitor.Problem(), dir.path() + "/locked/.nodes: Permission denied");
     ::chmod((dir.path() + "/locked").c_str(), 0700);
   }
+}
+
+// Under the node's socket name a file or a link is never taken for a killed
+// node's socket and removed, and a live listener of another process is
+// named; both stay as they are.
+TEST(NodeMonitorFolderTest, WhatIsNoDeadNodesSocketStaysUnderTheSocketsName) {
+  ScratchDir dir("NodeMonitorName");
+  const std::string folder = dir.path() + "/.nodes";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string name = NodeSocketName(::getpid());
+  const std::string path = folder + "/" + name;
+  struct Case {
+    const char* what;
+    std::function<void()> put;
+    std::string problem;
+  } cases[] = {
+      {"a file", [&] { dir.Write(".nodes/" + name, "the sysop's notes"); },
+       folder + ": " + name + " is there and is no socket; it is left as it is"},
+      {"a link", [&] { ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); },
+       folder + ": " + name + " is there and is no socket; it is left as it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put();
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    NodeMonitor monitor([] { return std::vector<MonitorField>{}; });
+    EXPECT_FALSE(monitor.Listen(folder));
+    EXPECT_EQ(monitor.Problem(), c.problem);
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0) << "it is still there";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ::unlink(path.c_str());
+  }
+
+  // Another process listens under the node's name.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
+    std::strncpy(address.sun_path, SocketAddressPath(folder, folderFd, name).c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t said = ::write(ready[1], "r", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  NodeMonitor monitor([] { return std::vector<MonitorField>{}; });
+  EXPECT_FALSE(monitor.Listen(folder));
+  const std::string said = folder + ": " + name + " is served by another process (pid " + std::to_string(other) + ", ";
+  EXPECT_EQ(monitor.Problem().substr(0, said.size()), said);
+  EXPECT_NE(monitor.Problem().find(" (uid " + std::to_string(::geteuid()) + ")); it is left as it is"), std::string::npos)
+      << monitor.Problem();
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  struct stat left {};
+  EXPECT_EQ(::lstat(path.c_str(), &left), 0);
+  EXPECT_TRUE(S_ISSOCK(left.st_mode));
 }
 
 // A node folder deep enough that its socket's path does not fit an

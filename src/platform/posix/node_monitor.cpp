@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/local_text.h"
@@ -38,6 +39,13 @@ std::string UserName(uid_t uid) {
   char buffer[1024];
   if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
   return std::to_string(uid);
+}
+
+// A user for the sysop: "nobody (uid 65534)", or "uid 1234" without a name.
+std::string Owner(uid_t uid) {
+  const std::string number = std::to_string(uid);
+  const std::string name = UserName(uid);
+  return name == number ? "uid " + number : name + " (uid " + number + ")";
 }
 
 std::string Who(pid_t pid, uid_t uid) {
@@ -95,14 +103,30 @@ bool NodeMonitor::Listen(const std::string& folder) {
     folderFd_ = -1;
     return false;
   };
-  // Made for the node's own user alone; a folder that is there is used as
-  // the sysop set it up.
+  // Made for the node's own user alone. One that is there is used only when
+  // it is the user's own folder that nobody else may write in (as sshd takes
+  // a key file): anyone who can write there could put a listener of their
+  // own in the node's place for the sysop's monitor, or take the node's
+  // socket away.
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  // Opened without following a link, so the checks are of the folder used.
+  folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd_ < 0) {
+    const int error = errno;
+    struct stat link {};
+    if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return fail("a symbolic link, not a folder");
+    return fail(error == ENOTDIR ? "not a folder" : std::strerror(error));
+  }
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(std::strerror(errno));
-  if (!S_ISDIR(info.st_mode)) return fail("not a folder");
-  folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) return fail(std::strerror(errno));
+  if (::fstat(folderFd_, &info) != 0) return fail(std::strerror(errno));
+  if (info.st_uid != ::geteuid()) {
+    return fail("it belongs to " + Owner(info.st_uid) + ", not to " + Owner(::geteuid()));
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return fail(std::string("others can write in it (mode ") + mode + ")");
+  }
   socketName_ = NodeSocketName(::getpid());
   socketPath_ = folder + "/" + socketName_;
   sockaddr_un address{};
@@ -113,21 +137,20 @@ bool NodeMonitor::Listen(const std::string& folder) {
   // The socket file is made with the modes the mask leaves: 0600.
   const mode_t mask = ::umask(0177);
   int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  if (bound != 0 && errno == EADDRINUSE) {
-    // A node of the same process id was killed and left its socket: nobody
-    // answers there any more.
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool stale = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-                       errno == ECONNREFUSED;
-    if (probe >= 0) ::close(probe);
-    if (stale && ::unlink(socketPath_.c_str()) == 0) {
+  int bindError = errno;
+  std::string taken;  // why the name cannot be had
+  if (bound != 0 && bindError == EADDRINUSE) {
+    taken = TakeOverStale(address);
+    if (taken.empty()) {
       bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } else {
-      errno = EADDRINUSE;
+      bindError = errno;
     }
   }
-  const int bindError = errno;
   ::umask(mask);
+  if (!taken.empty()) {
+    ::close(fd);
+    return fail(taken);
+  }
   if (bound != 0 || ::listen(fd, static_cast<int>(kConnectionLimit)) != 0) {
     const int error = bound != 0 ? bindError : errno;
     ::close(fd);
@@ -138,6 +161,33 @@ bool NodeMonitor::Listen(const std::string& folder) {
   GuardSocketFile(folderFd_, socketName_);
   problem_.clear();
   return true;
+}
+
+std::string NodeMonitor::TakeOverStale(const sockaddr_un& address) {
+  // Only a socket that nobody answers on is the node's to take: one left by
+  // a node of the same process id that was killed. Anything else under that
+  // name stays as it is.
+  struct stat info {};
+  if (::fstatat(folderFd_, socketName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::strerror(errno);
+  if (!S_ISSOCK(info.st_mode)) return socketName_ + " is there and is no socket; it is left as it is";
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return std::strerror(errno);
+  std::string taken;
+  if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    taken = socketName_ + " is served by another process";
+    if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
+      taken += " (pid " + std::to_string(peer.pid) + ", " + Owner(peer.uid) + ")";
+    }
+    taken += "; it is left as it is";
+  } else if (errno != ECONNREFUSED) {
+    taken = std::strerror(EADDRINUSE);
+  } else if (::unlinkat(folderFd_, socketName_.c_str(), 0) != 0) {
+    taken = std::strerror(errno);
+  }
+  ::close(probe);
+  return taken;
 }
 
 void NodeMonitor::Mirror(std::string_view bytes) {

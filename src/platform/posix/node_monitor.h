@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,12 @@ class NodeMonitor {
   NodeMonitor& operator=(const NodeMonitor&) = delete;
 
   // Makes the node folder (mode 0700) when it is missing and listens on the
-  // node's socket in it. False when that can't be done; Problem() says why.
+  // node's socket in it. False when that can't be done; Problem() says why
+  // ("<folder>: <why>"). A folder that is there must be a folder (not a
+  // link to one) of the node's own user that neither its group nor others
+  // may write in. Under the socket's name only a socket that nobody answers
+  // on (a killed node's) is replaced; a file, a link or a live listener of
+  // another process there is left as it is and named in the problem.
   bool Listen(const std::string& folder);
   const std::string& Problem() const { return problem_; }
   bool Listening() const { return listenFd_ >= 0; }
@@ -99,6 +105,9 @@ class NodeMonitor {
  private:
   struct Connection;
 
+  // Removes the socket of a node of the same pid that was killed, so that
+  // the name can be bound: "" when it was one, else why the name stays.
+  std::string TakeOverStale(const sockaddr_un& address);
   void Accept();
   void Refuse(int fd, const std::string& why);
   void ReadFrom(Connection& c, std::deque<uint8_t>& keys, bool hungUp);

@@ -23,8 +23,8 @@ const char* LineWord(int fd) {
 
 }  // namespace
 
-void PosixPlatform::ServeMonitors(std::function<NodeReport()> report,
-                                  std::function<void(const MonitorEvent&)> events) {
+std::string PosixPlatform::ServeMonitors(std::function<NodeReport()> report,
+                                         std::function<void(const MonitorEvent&)> events) {
   report_ = std::move(report);
   monitorEvents_ = std::move(events);
   const char* named = std::getenv(kNodeFolderVariable);
@@ -32,9 +32,10 @@ void PosixPlatform::ServeMonitors(std::function<NodeReport()> report,
   auto monitor = std::make_unique<NodeMonitor>([this] { return StatusFields(); });
   if (!monitor->Listen(folder)) {
     WriteLocal("** No sysop's monitor for this node: " + monitor->Problem() + " **\n");
-    return;
+    return monitor->Problem();
   }
   monitor_ = std::move(monitor);
+  return std::string();
 }
 
 std::vector<MonitorField> PosixPlatform::StatusFields() {

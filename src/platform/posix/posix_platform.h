@@ -67,10 +67,12 @@ class PosixPlatform : public Platform {
   // the local keyboard's. `report` says what the game is doing when a
   // monitor asks; `events` is told what monitors do (attach, view, take,
   // detach), from the program's waits, never from within its output. When
-  // the folder can't be used, the local console says so once and the node
-  // plays on unwatched. Implemented in posix_monitor.cpp.
-  void ServeMonitors(std::function<NodeReport()> report,
-                     std::function<void(const MonitorEvent&)> events = {});
+  // the folder can't be used (or is not the node's user's alone), the local
+  // console says so once and the node plays on unwatched; the result is
+  // then why ("<folder>: <why>"), for the log, and "" when the node listens.
+  // Implemented in posix_monitor.cpp.
+  std::string ServeMonitors(std::function<NodeReport()> report,
+                            std::function<void(const MonitorEvent&)> events = {});
   // The log; implemented in posix_log.cpp.
   std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
 
