@@ -652,7 +652,7 @@ std::string ScreenModel::Repaint() const {
       if (private_ != 0) out += private_;
       for (int i = 0; i < std::min(parameterCount_, kMostParameters); ++i) {
         if (i > 0) out += ((subParameters_ >> i) & 1) != 0 ? ':' : ';';
-        if (parameters_[i] != 0) out += std::to_string(parameters_[i]);
+        out += std::to_string(parameters_[i]);  // a 0 too: a private marker after it does nothing
       }
       if (parameterCount_ > kMostParameters) out += ';';  // past the sixteenth: what follows is ignored
       if (csiIgnored_) out += ' ';
