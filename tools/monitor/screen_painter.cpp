@@ -8,6 +8,9 @@ namespace skarrow {
 
 namespace {
 
+// About the bytes of a cursor move ("\x1b[12;40H").
+constexpr int kShortGap = 7;
+
 void AppendGlyph(std::string& out, char16_t glyph, bool utf8) {
   if (utf8) {
     AppendUtf8(out, glyph);
@@ -23,6 +26,16 @@ void AppendGlyph(std::string& out, char16_t glyph, bool utf8) {
   LocalTextMode eightBit;
   eightBit.c1Controls = true;
   out += LocalText(std::string_view(&c, 1), eightBit);
+}
+
+// Whether a cell of `row` from `column` on, within `cells` cells, differs
+// from what the terminal shows.
+bool ChangeWithin(const ScreenModel& model, const std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns>& shown,
+                  int row, int column, int cells) {
+  for (int c = column; c < column + cells && c < ScreenModel::kColumns; ++c) {
+    if (!(model.Cell(row, c) == shown[row * ScreenModel::kColumns + c])) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,7 +65,14 @@ std::string ScreenPainter::Paint(const ScreenModel& model) {
     for (int column = 0; column < kColumns; ++column) {
       const ScreenCell& cell = model.Cell(row, column);
       ScreenCell& shown = shown_[row * kColumns + column];
-      if (cell == shown) continue;
+      if (cell == shown) {
+        // An unchanged cell right at the cursor, in the pen in use, is
+        // written again rather than jumped over when a change follows within
+        // a move's length: fewer bytes, and a line of text reaches the
+        // terminal whole, not as words between cursor moves.
+        const bool atCursor = row == row_ && column == column_ && penKnown_ && cell.pen == pen_;
+        if (!atCursor || !ChangeWithin(model, shown_, row, column + 1, kShortGap)) continue;
+      }
       moveTo(row, column);
       if (!penKnown_ || !(cell.pen == pen_)) {
         AppendScreenPen(out, cell.pen);
