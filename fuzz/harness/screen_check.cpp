@@ -30,13 +30,14 @@ std::string Escaped(std::string_view bytes) {
 }
 
 // The end of the program's own sequence that starts at `i` (an ESC), or 0
-// when the ESC starts none.
+// when the ESC starts none: a cursor move (f, and the home H that follows a
+// clear on the caller's screen), a clear (J) or a change of video (m).
 std::size_t OwnSequenceEnd(std::string_view stream, std::size_t i) {
   std::size_t j = i + 1;
   if (j >= stream.size() || stream[j] != '[') return 0;
   ++j;
   while (j < stream.size() && ((stream[j] >= '0' && stream[j] <= '9') || stream[j] == ';')) ++j;
-  if (j >= stream.size() || (stream[j] != 'f' && stream[j] != 'J' && stream[j] != 'm')) return 0;
+  if (j >= stream.size() || (stream[j] != 'f' && stream[j] != 'H' && stream[j] != 'J' && stream[j] != 'm')) return 0;
   return j + 1;
 }
 

@@ -14,8 +14,9 @@ enum class Reads {
 };
 
 // The first bytes in `stream` that would act on a terminal reading it as
-// `reads`, other than the program's own: ESC [ digits and ';' ended by f, J or
-// m (cursor position, clear, attributes), BS, CR, LF and the bell. So any other
+// `reads`, other than the program's own: ESC [ digits and ';' ended by f, H, J
+// or m (cursor position, the home after a clear, clear, attributes), BS, CR, LF
+// and the bell. So any other
 // ESC (OSC, DCS, APC, a CSI of another kind), any other C0 byte, DEL, and the
 // C1 controls of that kind of terminal count. `sysops` holds the bytes of the
 // sysop's own files (maps, text screens), which reach the screens as written:

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "core/door.h"
 #include "core/rules.h"
@@ -26,11 +27,22 @@ void SendBoth(Door& door, std::string_view text) {
 
 void SendRemote(Door& door, std::string_view text) {
   if (door.caller.comPort == 0) return;
-  for (char c : text) {
+  // The texts that follow a clear were written for a DOS screen, where the
+  // clear also homes the cursor. Terminals made for BBSes do that too, but
+  // xterm-family ones (tmux, Linux telnet and ssh) leave the cursor where it
+  // was, so a home follows each clear. As on the local console, a clear is
+  // seen within one text: the program always sends it whole.
+  constexpr std::string_view kClear = "\x1b[2J";
+  constexpr std::string_view kHome = "\x1b[H";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\n') {
       SendLineEnd(door);
     } else {
       link_send(door, static_cast<uint8_t>(c));
+    }
+    if (c == 'J' && i + 1 >= kClear.size() && text.substr(i + 1 - kClear.size(), kClear.size()) == kClear) {
+      for (char h : kHome) link_send(door, static_cast<uint8_t>(h));
     }
   }
 }

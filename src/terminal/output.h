@@ -9,7 +9,10 @@ namespace skarrow {
 struct Door;
 
 // A text to both screens: locally first, then byte by byte to the caller
-// (a newline goes out as CR, plus LF with the caller's line-feed flag).
+// (a newline goes out as CR, plus LF with the caller's line-feed flag, and
+// each clear "\x1b[2J" in the text is followed by a cursor home "\x1b[H", as
+// the local console adds it: the texts were written for a screen that homes
+// on a clear).
 void SendBoth(Door& door, std::string_view text);
 // The remote half of SendBoth alone; nothing in local mode.
 void SendRemote(Door& door, std::string_view text);

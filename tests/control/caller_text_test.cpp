@@ -25,7 +25,7 @@ enum class Reads {
 
 // The first control in `stream` that a terminal would act on beyond the
 // program's own: its cursor, clear and attribute sequences ("\x1b[" digits
-// and ';' ended by f, J or m), BS, CR and LF. Empty when there is none.
+// and ';' ended by f, H, J or m), BS, CR and LF. Empty when there is none.
 std::string ForeignControl(const std::string& stream, Reads reads) {
   auto at = [&](std::size_t i, const char* what) {
     return std::string(what) + " at " + std::to_string(i) + ": ..." +
@@ -38,7 +38,7 @@ std::string ForeignControl(const std::string& stream, Reads reads) {
       if (j >= stream.size() || stream[j] != '[') return at(i, "ESC not starting CSI");
       ++j;
       while (j < stream.size() && ((stream[j] >= '0' && stream[j] <= '9') || stream[j] == ';')) ++j;
-      if (j >= stream.size() || (stream[j] != 'f' && stream[j] != 'J' && stream[j] != 'm')) {
+      if (j >= stream.size() || (stream[j] != 'f' && stream[j] != 'H' && stream[j] != 'J' && stream[j] != 'm')) {
         return at(i, "a CSI sequence of no one's making");
       }
       i = j;

@@ -351,7 +351,7 @@ TEST(StartupWithACaller, TheAnsiQuestionComesOnTheChosenLineBeforeTheLinkIsOpene
   Door d{f};
   EXPECT_FALSE(RunToExit([&] { Startup(d, {"DOORSYS", "/H5"}); }).has_value());
   EXPECT_EQ(f.local, kBanner + "Using DoorSys mode\n" + kAnsiQuestion + "No\n");
-  EXPECT_EQ(f.remote, AsSent(kAnsiQuestion + "No\n") + "\x1b[2JSkarrowpit v1.1\r\n");
+  EXPECT_EQ(f.remote, AsSent(kAnsiQuestion + "No\n") + "\x1b[2J\x1b[HSkarrowpit v1.1\r\n");
   ASSERT_EQ(f.lineChoices.size(), 1u);
   EXPECT_EQ(f.lineChoices[0].kind, LineKind::InheritedDescriptor);
   EXPECT_EQ(f.lineChoices[0].descriptor, 5);
@@ -439,7 +439,7 @@ TEST(StartupWithACaller, ANodeNumberedDropFileAndNoQuestionWithAnsi) {
   ASSERT_EQ(f.lineChoices.size(), 1u);
   EXPECT_EQ(f.lineChoices[0].kind, LineKind::SerialDevice);
   EXPECT_EQ(f.lineChoices[0].device, "/dev/ttyS0");
-  EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+  EXPECT_EQ(f.remote, "\x1b[2J\x1b[HSkarrowpit v1.1\r\n");
 }
 
 TEST(StartupWithACaller, Door32TakesTheCallersSocketFromTheFile) {
@@ -465,7 +465,7 @@ TEST(StartupWithACaller, Door32TakesTheCallersSocketFromTheFile) {
     ASSERT_EQ(f.lineChoices.size(), 1u);
     EXPECT_EQ(f.lineChoices[0].kind, c.kind);
     EXPECT_EQ(f.lineChoices[0].descriptor, c.descriptor);
-    EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+    EXPECT_EQ(f.remote, "\x1b[2J\x1b[HSkarrowpit v1.1\r\n");
     EXPECT_EQ(d.caller.name, "Annie");
     EXPECT_EQ(d.caller.comPort, 1);
     EXPECT_EQ(d.caller.minutesLeft, 33);
@@ -479,7 +479,7 @@ TEST(StartupWithACaller, CommandLineCallerGetsLineFeeds) {
   Door d{f};
   EXPECT_FALSE(RunToExit([&] { Startup(d, {"CMDLINE", "/N3", "Jo", "1", "2400", "30"}); }).has_value());
   EXPECT_EQ(f.local, kBanner + "Using Command-Line mode\n\nName:Jo  COM:1  Baud:2400  Time:30\n");
-  EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+  EXPECT_EQ(f.remote, "\x1b[2J\x1b[HSkarrowpit v1.1\r\n");
   EXPECT_EQ(f.lineChoices.size(), 1u);
   EXPECT_EQ(d.caller.name, "Jo");
   EXPECT_EQ(d.caller.minutesLeft, 30);
@@ -499,6 +499,22 @@ TEST(StartupWithACaller, GenericAsksTheNameUntilOneIsGiven) {
   EXPECT_EQ(f.local, kBanner + "Using Generic mode\n" + prompt + prompt + prompt + "\x1b[1;25fJ\x1b[1;26fo");
   EXPECT_EQ(f.sleeps, std::vector<int>{2000});
   EXPECT_TRUE(f.int14Calls.empty());
+}
+
+TEST(StartupWithACaller, GenericAsksARemoteCallerTheNameAtTheTopLeft) {
+  FakePlatform f;
+  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
+  f.FeedRemote("\rJo\r");
+  Door d{f};
+  EXPECT_FALSE(RunToExit([&] { Startup(d, {"GENERIC"}); }).has_value());
+  EXPECT_EQ(d.caller.name, "Jo");
+  // Each clear the caller gets homes the cursor too; the console homes on a
+  // clear by itself and gets the program's bytes.
+  const std::string prompt = "\x1b[2JPlease enter your name: \x1b[1;25f";
+  EXPECT_EQ(f.local, kBanner + "Using Generic mode\n" + prompt + prompt + "\x1b[1;25fJ\x1b[1;26fo");
+  const std::string sent = "\x1b[2J\x1b[HPlease enter your name: \x1b[1;25f";
+  EXPECT_EQ(f.remote, "\x1b[2J\x1b[HSkarrowpit v1.1\r\n" + sent + sent + "\x1b[1;25fJ\x1b[1;26fo");
 }
 
 TEST(StartupWithACaller, GenericWithoutACarrierGoesOnLocallyOnTheSysopsSpace) {
@@ -599,14 +615,14 @@ TEST(StartupWithACaller, TheWatchdogWithARemoteCaller) {
     Door d{f};
     EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
     EXPECT_EQ(f.local, kBanner + "Using DoorSys mode\n" + c.message);
-    EXPECT_EQ(f.remote, "\x1b[2JSkarrowpit v1.1\r\n");
+    EXPECT_EQ(f.remote, "\x1b[2J\x1b[HSkarrowpit v1.1\r\n");
     EXPECT_EQ(f.sleeps.back(), 3000);
     const std::size_t watchdog = FirstCall(f, kInt14Watchdog);
     EXPECT_EQ(watchdog < f.int14Calls.size(), c.switched);
     if (c.switched) {
       EXPECT_EQ(f.int14Calls[watchdog].al, 1);
       // Switched on after the remote banner went out.
-      EXPECT_EQ(SendsBefore(f, watchdog), std::string("\x1b[2JSkarrowpit v1.1\r\n").size());
+      EXPECT_EQ(SendsBefore(f, watchdog), std::string("\x1b[2J\x1b[HSkarrowpit v1.1\r\n").size());
     }
   }
 }

@@ -48,11 +48,11 @@ TEST_F(CallerKeysE2e, TheCallersDelErasesInTheNameEntryAndInTheChat) {
   PtySession sysop(SKARROW_BINARY, {"GENERIC", caller.LineOption()}, dir_.path());
   ASSERT_TRUE(caller.WaitForText("Please enter your name:", 8000)) << caller.ScreenText();
   caller.Send("Jpo\x7f\x7fo");
-  // The field is at row 1, column 25 (a BBS terminal homes on the clear
-  // before the question; this emulator leaves the question where it was).
+  // The field is at row 1, column 25, right after the question, which the
+  // home after the clear puts at the top-left of this emulator too.
   ASSERT_TRUE(caller.WaitForText("Jo")) << caller.ScreenText();
   caller.Pump(200);
-  EXPECT_EQ(caller.Row(0), std::string(24, ' ') + "Jo") << caller.ScreenText();
+  EXPECT_EQ(caller.Row(0), "Please enter your name: Jo") << caller.ScreenText();
   caller.Send("\r");
   ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(24).rfind(" Jo ", 0), 0u) << sysop.ScreenText();

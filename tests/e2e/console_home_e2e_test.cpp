@@ -8,9 +8,10 @@
 namespace skarrow {
 namespace {
 
-// The sysop's console is a Linux terminal, which leaves the cursor where it
-// was on a clear. The door's texts that follow a clear were written for a DOS
-// screen, which homes it: they must start at the top-left there too.
+// The sysop's console and the caller's terminal are xterm-like here (Linux
+// terminals, libvterm), which leave the cursor where it was on a clear. The
+// door's texts that follow a clear were written for a DOS screen, which homes
+// it: they must start at the top-left there too.
 class ConsoleHomeE2e : public ::testing::Test {
  protected:
   ConsoleHomeE2e() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
@@ -40,10 +41,11 @@ TEST_F(ConsoleHomeE2e, TheChatBannerAndTheCarrierLostLineStartAtTheTopLeft) {
   EXPECT_EQ(sysop.Row(0), "** Press ESCape to end Chat mode.") << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(1), "");
   EXPECT_EQ(sysop.Row(2), "The Sysop is here! Chat mode engaged.");
-  // The console got the clear with a home after it, the caller the clear alone.
+  // Both got the clear with a home after it.
   EXPECT_NE(sysop.Output().find("\x1b[2J\x1b[H** Press ESCape to end Chat mode.\r\n"), std::string::npos);
   ASSERT_TRUE(caller.WaitForText("Chat mode engaged.")) << caller.ScreenText();
-  EXPECT_NE(caller.Output().find("\x1b[2J\r\nThe Sysop is here!"), std::string::npos);
+  EXPECT_NE(caller.Output().find("\x1b[2J\x1b[H\r\nThe Sysop is here!"), std::string::npos);
+  EXPECT_EQ(caller.Row(1), "The Sysop is here! Chat mode engaged.") << caller.ScreenText();
   sysop.Send("\x1b");
   ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(0), "HOME TITLE") << sysop.ScreenText();
@@ -53,8 +55,31 @@ TEST_F(ConsoleHomeE2e, TheChatBannerAndTheCarrierLostLineStartAtTheTopLeft) {
   sysop.Pump(100);
   EXPECT_EQ(sysop.Row(0), "** Carrier lost on COM1 **") << sysop.ScreenText();
   EXPECT_EQ(sysop.Row(1), "Returning you to the BBS...") << sysop.ScreenText();
-  // The caller's bytes are the program's own: a clear without a home.
-  EXPECT_EQ(caller.Output().find("\x1b[H"), std::string::npos);
+}
+
+TEST_F(ConsoleHomeE2e, TheCallersReturnLineStartsAtTheTopLeftAfterF6AndQ) {
+  struct Case {
+    const char* trace;
+    bool sysopsF6;
+  } cases[] = {{"F6 at the console", true}, {"Q from the caller", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    CallerTerminal caller(CallerTerminal::Kind::Pty);
+    PtySession sysop(SKARROW_BINARY, CmdLine("1", caller.LineOption()), dir_.path());
+    ASSERT_TRUE(caller.WaitForText("press a key")) << caller.ScreenText();
+    ASSERT_TRUE(sysop.WaitForText("press a key")) << sysop.ScreenText();
+    if (c.sysopsF6) {
+      sysop.Send("\x1b[17~");
+    } else {
+      caller.Send("q");
+    }
+    // F6 ends the visit as the time limit does: its box stays 5 seconds.
+    EXPECT_EQ(sysop.WaitExit(10000), 0);
+    caller.Pump(200);
+    EXPECT_EQ(caller.Row(0), "Returning you to the BBS...") << caller.ScreenText();
+    EXPECT_EQ(caller.ScreenText().find("HOME TITLE"), std::string::npos) << caller.ScreenText();
+    EXPECT_NE(caller.Output().find("\x1b[2J\x1b[HReturning you to the BBS...\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(ConsoleHomeE2e, TheReturnLineStartsAtTheTopLeft) {

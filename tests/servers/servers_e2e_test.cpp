@@ -442,9 +442,10 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
   }
 
   // The end of a visit as the caller sees it: `first` (what made the door
-  // end), the clear, the return line, then the client's own line for the
-  // closed connection, and the client ends. Gives what went wrong, if
-  // anything.
+  // end), the clear with the cursor's home, the return line at the top left
+  // of the client's screen (an xterm-like one, which does not home on a clear
+  // by itself), then the client's own line for the closed connection, and the
+  // client ends. Gives what went wrong, if anything.
   std::string LastScreen(PtySession& caller, std::string_view first) const {
     const std::size_t from = caller.Output().size();
     if (!WaitForOutput(caller, closedLine_, 12000)) return "the connection did not close";
@@ -452,11 +453,12 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     const std::string& shown = caller.Output();
     const std::size_t reason = first.empty() ? from : shown.find(first, from);
     if (reason == std::string::npos) return "no \"" + std::string(first) + "\"";
-    const std::size_t clear = shown.find("\x1b[2J", reason);
+    const std::size_t clear = shown.find("\x1b[2J\x1b[H", reason);
     const std::size_t back = shown.find("Returning you to the BBS...\r\n\r\n", reason);
     const std::size_t closed = shown.find(closedLine_, reason);
     if (clear == std::string::npos || back == std::string::npos) return "the last screen never came";
     if (!(clear < back && back < closed)) return "the last screen came out of order";
+    if (caller.Row(0) != "Returning you to the BBS...") return "the return line is not at the top left";
     return "";
   }
 

@@ -226,7 +226,7 @@ TEST_F(SysopBar, TheCallersControlsInTheChatActOnlyOnTheCallersScreen) {
   EXPECT_NE(fake.local.find(banner + "\n\xfe]0;owned\xfe\xfe]52;c;b3duZWQ=\xfe\xfe\xfeok\xc2\x9b\x81\b \b\b \b\n\x1b[2J"),
             std::string::npos)
       << fake.local;
-  EXPECT_NE(fake.remote.find(banner + "\r\n\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\t\x01ok\xc2\x9b\x81\b \b\b \b\r\n\x1b[2J"),
+  EXPECT_NE(fake.remote.find(banner + "\r\n\x1b]0;owned\a\x1b]52;c;b3duZWQ=\a\t\x01ok\xc2\x9b\x81\b \b\b \b\r\n\x1b[2J\x1b[H"),
             std::string::npos);
 }
 

@@ -46,6 +46,34 @@ TEST_F(Writers, SendBothNewlineRules) {
   }
 }
 
+TEST_F(Writers, EachClearSentToTheCallerHomesTheCursorAndTheLocalScreenGetsTheTextAsItIs) {
+  struct Case {
+    const char* text;
+    const char* remote;
+  } cases[] = {
+      {"\x1b[2J", "\x1b[2J\x1b[H"},
+      {"\x1b[2JPlease enter your name: ", "\x1b[2J\x1b[HPlease enter your name: "},
+      {"x\n\x1b[2J\nReturning", "x\r\n\x1b[2J\x1b[H\r\nReturning"},
+      {"\x1b[2J\x1b[2J", "\x1b[2J\x1b[H\x1b[2J\x1b[H"},
+      // Only the whole clear of the screen: no other erase, no half of one.
+      {"\x1b[J\x1b[0J\x1b[12J\x1b[2K", "\x1b[J\x1b[0J\x1b[12J\x1b[2K"},
+      {"[2J 2J \x1b[2", "[2J 2J \x1b[2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakePlatform f;
+    Door d{f};
+    d.caller.comPort = 1;
+    d.caller.lineFeeds = true;
+    SendBoth(d, c.text);
+    EXPECT_EQ(f.local, c.text);
+    EXPECT_EQ(f.remote, c.remote);
+    f.remote.clear();
+    SendRemote(d, c.text);
+    EXPECT_EQ(f.remote, c.remote);
+  }
+}
+
 TEST_F(Writers, LocalModeSendsNothingRemotelyWhateverTheLineFeedFlag) {
   door.caller.lineFeeds = true;
   SendBoth(door, "A\nB");

@@ -92,11 +92,12 @@ TEST_F(TimeCheck, TimeLimitExitSendsTheBarTheBoxAndTheClearInThisOrder) {
   const std::string box =
       "\x1b[13;21f,------------------------------------------.\x1b[14;21f|Time limit exceeded. Returning to the BBS.|"
       "\x1b[15;21f`------------------------------------------'"
-      "\x1b[13;21f" + blank + "\x1b[14;21f" + blank + "\x1b[15;21f" + blank + "\x1b[2JReturning you to the BBS...";
+      "\x1b[13;21f" + blank + "\x1b[14;21f" + blank + "\x1b[15;21f" + blank;
   EXPECT_EQ(fake.local,
             "\x1b[7m\x1b[25;1f Bob                    Time left:0    Door time:1          F1] More       1of3\x1b[0m" + box +
-                "\n\n");
-  EXPECT_EQ(fake.remote, box + "\r\r");
+                "\x1b[2JReturning you to the BBS...\n\n");
+  // The caller's clear also homes the cursor; the local console adds that itself.
+  EXPECT_EQ(fake.remote, box + "\x1b[2J\x1b[HReturning you to the BBS...\r\r");
   EXPECT_EQ(fake.sleeps, std::vector<int>{5000});
 }
 

@@ -65,7 +65,7 @@ TEST_F(MapLoaderTest, TheCallerSeesTheReportsButNotTheLocalClearOrTheFlagNames) 
   const std::string reports = "-*- Unrecognized DOOR option \"BAD\"\r\n\r\nProceed with game anyway (Y/N)? ";
   EXPECT_EQ(fake.remote.substr(0, reports.size()), reports);
   EXPECT_EQ(fake.remote.find("Uknown"), std::string::npos);
-  EXPECT_NE(fake.remote.find("\x1b[2J" + kStatusBar + "\x1b[2;1f#"), std::string::npos) << fake.remote;
+  EXPECT_NE(fake.remote.find("\x1b[2J\x1b[H" + kStatusBar + "\x1b[2;1f#"), std::string::npos) << fake.remote;
   EXPECT_EQ(fake.local.substr(0, 4), "\x1b[2J");
   EXPECT_NE(fake.local.find("**Uknown flag \"NOPE\"\n"), std::string::npos);
 }
