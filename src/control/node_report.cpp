@@ -25,7 +25,7 @@ const char* ActivityWord(Activity activity) {
 
 NodeReport DescribeNode(const Door& door) {
   NodeReport report;
-  report.node = door.caller.node;
+  report.node = door.nodeNumber;
   report.mode = ModeWord(door.caller.doorMode);
   // During a message entry the port reads 0; the caller is still there.
   report.local = door.caller.comPort == 0 && door.portDuringMessage == 0;

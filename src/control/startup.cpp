@@ -1,6 +1,8 @@
 #include "control/startup.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "control/command_line.h"
@@ -135,6 +137,36 @@ std::string LogTarget(const std::vector<std::string>& args) {
   return target;
 }
 
+// Whether the command line gives the node (/N, whatever follows it).
+bool NodeGiven(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() >= 2 && args[i][0] == '/' && AsciiUpper(args[i][1]) == 'N') return true;
+  }
+  return false;
+}
+
+// The number the node goes by in its log and for the sysop's monitor, once
+// the caller's data has been read. The BBS's own number (/N, or DOOR32.SYS's
+// line 11) always wins, and is marked as used so that nodes that number
+// themselves pass it by. Without one, as for a door of its own under inetd,
+// telnetd or sshd, the node takes the lowest number from 1 up that no running
+// node of the door folder uses; the drop file it read (GENDOR0.TXT,
+// DORINFO1.DEF) and the console's mode line stay those of no node. Where the
+// node folder can't be used it stays node 0, as it always was: the result
+// is then why, for the log.
+std::string NumberNode(Door& door, bool nodeGiven) {
+  if (nodeGiven || door.caller.node != 0) {
+    door.nodeNumber = door.caller.node;
+    door.platform.MarkNodeNumber(door.caller.node);
+    return std::string();
+  }
+  std::string why;
+  const std::optional<int> number = door.platform.TakeNodeNumber(why);
+  if (!number) return why;
+  door.nodeNumber = static_cast<int16_t>(*number);
+  return std::string();
+}
+
 // How the door reaches the caller, as the log names it: local, stdio (a
 // BBS's pty or pipe), stdio-socket (a TCP socket on standard input/output,
 // spoken to as telnet), socket fd= (a socket the BBS left open: /H or
@@ -158,12 +190,13 @@ std::string TransportFields(Door& door) {
   return "transport=stdio";
 }
 
-void LogStart(Door& door, const char* modeWord) {
+void LogStart(Door& door, const char* modeWord, const std::string& unnumbered) {
   const CallerInfo& c = door.caller;
   LogEvent(door, Format("start mode=%s ", modeWord) + TransportFields(door) +
                      Format(" com=%d baud=%u caller=", c.comPort, static_cast<unsigned>(c.baud)) + LogText(c.name) +
                      Format(" minutes=%d", c.minutesLeft));
   if (!door.log.unwatched.empty()) LogError(door, "monitor", "no sysop's monitor for this node: " + door.log.unwatched);
+  if (!unnumbered.empty()) LogError(door, "node", "no number of its own for this node, so it is node 0: " + unnumbered);
 }
 
 // The caller's data for the chosen mode, from its drop file or, in CMDLINE
@@ -261,6 +294,8 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   door.caller.diagnostics = false;
   door.caller.node = 0;
   for (std::size_t i = 1; i < args.size(); ++i) TakeOption(door, args[i]);
+  // Until the caller's data is read the node goes by the number it was given.
+  door.nodeNumber = door.caller.node;
 
   const std::string_view message = mode->message;
   SendLocal(door, message);
@@ -269,9 +304,10 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   if (message.back() != '\n') SendLocal(door, "\n");
   if (mode->code == kCmdLine) SendLocal(door, "\n");
   const CallerCheck check = ReadCallerData(door, args);
+  const std::string unnumbered = NumberNode(door, NodeGiven(args));
 
   if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
-  LogStart(door, mode->word);
+  LogStart(door, mode->word, unnumbered);
   // The ANSI question and the carrier test talk to the caller, and the OPUS
   // key wait must read the sysop's keyboard, not a caller on standard input,
   // so they wait until the caller's line is chosen; the link is opened after them.

@@ -30,6 +30,11 @@ struct Door {
 
   Platform& platform;
   CallerInfo caller;
+  // The number this node goes by in its log and for the sysop's monitor:
+  // the BBS's own (caller.node) when it gave one, else the one the node took
+  // for itself at start-up (0 when it could take none). The drop file's name
+  // and the console's mode line go by caller.node alone.
+  int16_t nodeNumber = 0;
   CallerKeys callerKeys;
   LinkSettings link;
   Planes planes;

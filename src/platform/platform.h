@@ -191,6 +191,22 @@ class Platform {
     return nullptr;
   }
 
+  // ---- the node's number ----
+  // The running nodes of one door folder share their numbers through the
+  // node folder (that of the sysop's monitor). TakeNodeNumber takes the
+  // lowest number from 1 up that no running node uses and holds it until the
+  // program ends, however it ends (a kill included): then it is free again.
+  // Two programs that start at once never take the same number. Empty, with
+  // `why`, when there is no node folder to keep them in (it can't be used).
+  virtual std::optional<int> TakeNodeNumber(std::string& why) {
+    why = "no node folder";
+    return std::nullopt;
+  }
+  // Marks `node`, the number the BBS gave this node, as used until the
+  // program ends, so that TakeNodeNumber passes it by; any number of
+  // programs may mark the same one. Numbers below 1 are not marked.
+  virtual void MarkNodeNumber(int node) { static_cast<void>(node); }
+
   // ---- the game's random numbers ----
   // A number to take instead of the game's next pseudo-random number, so a
   // test can choose them; nothing lets the game draw its own, as it always

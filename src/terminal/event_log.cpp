@@ -58,7 +58,7 @@ void CloseEventLog(Door& door) {
 void LogEvent(Door& door, std::string_view text, LogLevel level) {
   LogSink* sink = Sink(door);
   if (sink == nullptr) return;
-  const std::string line = Format("node=%d ", door.caller.node) + std::string(text);
+  const std::string line = Format("node=%d ", door.nodeNumber) + std::string(text);
   if (sink->Write(level, line)) return;
   SendLocal(door, Format("** The log cannot be written (%s: %s). Nothing more is logged. **\n",
                          InertText(sink->Name()).c_str(), InertText(sink->Problem()).c_str()));

@@ -11,7 +11,8 @@ namespace skarrow {
 
 struct Door;
 
-// The node's log: one line per event, "node=<node> <event> key=value ...".
+// The node's log: one line per event, "node=<node> <event> key=value ...",
+// the node being the number the node goes by (Door::nodeNumber).
 // Numbers and the program's own words stand as they are; text from elsewhere
 // (names, messages, file names) is a quoted value, made inert, with a double
 // quote in it shown as ' and CP437 letters as UTF-8, so nothing in a name can

@@ -123,11 +123,11 @@ TEST(EventLog, EachGamesEnd) {
                            std::string(40, '#') + "\n";
   const Case cases[] = {
       {"escaped", "@START DIR=E\n@DOOR CHAR=0 DEST=0\n#####\n#S 0#\n#####\n", 10, "  q",
-       "node=0 game end=escaped score=20 rooms=1 place=1"},
-      {"lost", "@START DIR=E\n#####\n#S  #\n#####\n", 10, "  q", "node=0 game end=lost score=0 rooms=1 place=0"},
-      {"quit", wide, 2, " \x1byq", "node=0 game end=quit score=0 rooms=1"},
+       "node=1 game end=escaped score=20 rooms=1 place=1"},
+      {"lost", "@START DIR=E\n#####\n#S  #\n#####\n", 10, "  q", "node=1 game end=lost score=0 rooms=1 place=0"},
+      {"quit", wide, 2, " \x1byq", "node=1 game end=quit score=0 rooms=1"},
       {"map declined", "@START DIR=E\n@FOO\n#####\n#S  #\n#####\n", 10, " nq",
-       "node=0 game end=map-declined score=0 rooms=1"},
+       "node=1 game end=map-declined score=0 rooms=1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -138,7 +138,7 @@ TEST(EventLog, EachGamesEnd) {
     const Lines& log = node.fake.log;
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[log.size() - 2], c.line);
-    EXPECT_EQ(log.back(), "node=0 end reason=quit");
+    EXPECT_EQ(log.back(), "node=1 end reason=quit");
   }
 }
 
@@ -156,8 +156,8 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
         "errno=2",
         "node=4 end reason=error"}},
       {"a watchdog in local mode", {"LOCAL", "/C"}, "q",
-       {"node=0 error source=line message=\"FOSSIL carrier watchdog unavailable in Local mode\"",
-        "node=0 end reason=quit"}},
+       {"node=1 error source=line message=\"FOSSIL carrier watchdog unavailable in Local mode\"",
+        "node=1 end reason=quit"}},
       {"no DOOR32.SYS", {"DOOR32", "/N6"}, "",
        {"node=6 error source=drop-file message=\"Error reading Door32 door file '.\\DOOR32.SYS'\" errno=2",
         "node=6 end reason=error"}},
@@ -171,9 +171,9 @@ TEST(EventLog, ErrorsShownOnAScreenAreLoggedToo) {
         "node=6 end reason=error"},
        "2\r\n9\r\n38400\r\nBBS\r\n1\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n"},
       {"no map", {"LOCAL"}, " ",
-       {"node=0 error source=map message=\"Error 2 reading map file 'MAP1.TXT'! Terminating Skarrowpit...\" "
+       {"node=1 error source=map message=\"Error 2 reading map file 'MAP1.TXT'! Terminating Skarrowpit...\" "
         "file=\"MAP1.TXT\"",
-        "node=0 end reason=error"}},
+        "node=1 end reason=error"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -269,20 +269,20 @@ TEST_F(EventLogVisit, ErrorsInTheFilesOfAGame) {
   KeysAt(70, "q");
   Visit({"CMDLINE", "Jo", "0", "0", "30"});
   EXPECT_EQ(fake.log, (Lines{
-                          "node=0 start mode=CMDLINE transport=local com=0 baud=0 caller=\"Jo\" minutes=30",
-                          "node=0 error source=parameters message=\"Error 2 reading parameters file "
+                          "node=1 start mode=CMDLINE transport=local com=0 baud=0 caller=\"Jo\" minutes=30",
+                          "node=1 error source=parameters message=\"Error 2 reading parameters file "
                           "'.\\PEDEPARM.TXT'!\"",
-                          "node=0 error source=text-screen message=\"Error SF2 reading 'PEDETITL.TXT'!\"",
-                          "node=0 error source=map message=\"-*- Unrecognized DOOR option 'SIGN7=x'\" "
+                          "node=1 error source=text-screen message=\"Error SF2 reading 'PEDETITL.TXT'!\"",
+                          "node=1 error source=map message=\"-*- Unrecognized DOOR option 'SIGN7=x'\" "
                           "file=\"MAP1.TXT\" line=2",
-                          "node=0 error source=map message=\"**Uknown flag 'LEVER'\" file=\"MAP1.TXT\" line=3",
-                          "node=0 error source=score-file message=\"Error: score file cannot be created (error 13). "
+                          "node=1 error source=map message=\"**Uknown flag 'LEVER'\" file=\"MAP1.TXT\" line=3",
+                          "node=1 error source=score-file message=\"Error: score file cannot be created (error 13). "
                           "Press a key.\"",
-                          "node=0 game end=escaped score=20 rooms=1 place=0",
-                          "node=0 error source=score-file message=\"HS Error: scores file has been network-locked too "
+                          "node=1 game end=escaped score=20 rooms=1 place=0",
+                          "node=1 error source=score-file message=\"HS Error: scores file has been network-locked too "
                           "long. Press a key.\" errno=2",
-                          "node=0 error source=text-screen message=\"Error SF2 reading 'PEDETITL.TXT'!\"",
-                          "node=0 end reason=quit",
+                          "node=1 error source=text-screen message=\"Error SF2 reading 'PEDETITL.TXT'!\"",
+                          "node=1 end reason=quit",
                       }));
 }
 
@@ -295,16 +295,16 @@ TEST_F(EventLogVisit, HowAVisitEnds) {
   };
   const Case cases[] = {
       {"the carrier drops", {"CMDLINE", "Jo", "1", "2400", "30"}, [](FakePlatform& f) { f.carrier = false; },
-       "node=0 end reason=carrier-lost"},
+       "node=1 end reason=carrier-lost"},
       {"the BBS sends a signal", {"CMDLINE", "Jo", "1", "2400", "30"},
        [](FakePlatform& f) {
          f.hangup = true;
          f.hangupSignal = "SIGTERM";
        },
-       "node=0 end reason=signal signal=SIGTERM"},
+       "node=1 end reason=signal signal=SIGTERM"},
       {"the time runs out", {"CMDLINE", "Jo", "1", "2400", "0"}, [](FakePlatform& f) { f.FeedKeysAt(f.Seconds() + 70, "x"); },
-       "node=0 end reason=time-limit"},
-      {"nobody types", {"CMDLINE", "Jo", "1", "2400", "30"}, [](FakePlatform&) {}, "node=0 end reason=inactivity"},
+       "node=1 end reason=time-limit"},
+      {"nobody types", {"CMDLINE", "Jo", "1", "2400", "30"}, [](FakePlatform&) {}, "node=1 end reason=inactivity"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -327,8 +327,8 @@ TEST_F(EventLogVisit, TheCallerLeavesAtTheAnsiQuestion) {
   fake.FeedRemote("y");
   Visit({"DOORSYS"});
   EXPECT_EQ(fake.log, (Lines{
-                          "node=0 start mode=DOORSYS transport=stdio com=1 baud=2400 caller=\"Jo Bloggs\" minutes=30",
-                          "node=0 end reason=declined-ansi",
+                          "node=1 start mode=DOORSYS transport=stdio com=1 baud=2400 caller=\"Jo Bloggs\" minutes=30",
+                          "node=1 end reason=declined-ansi",
                       }));
 }
 
@@ -338,10 +338,10 @@ TEST_F(EventLogVisit, AGenericCallersTypedName) {
   fake.FeedRemoteAfterMs(4000, "q");
   Visit({"GENERIC", "/T/dev/ttyS1"});
   EXPECT_EQ(fake.log, (Lines{
-                          "node=0 start mode=GENERIC transport=serial device=\"/dev/ttyS1\" com=1 baud=0 caller=\"\" "
+                          "node=1 start mode=GENERIC transport=serial device=\"/dev/ttyS1\" com=1 baud=0 caller=\"\" "
                           "minutes=30",
-                          "node=0 name caller=\"Ann\"",
-                          "node=0 end reason=quit",
+                          "node=1 name caller=\"Ann\"",
+                          "node=1 end reason=quit",
                       }));
 }
 
@@ -350,10 +350,10 @@ TEST_F(EventLogVisit, TheFossilAndTheWatchdogFailing) {
   fake.FeedRemoteAfterMs(8000, "q");
   Visit({"CMDLINE", "/C", "/H7", "Jo", "1", "2400", "30"});
   EXPECT_EQ(fake.log, (Lines{
-                          "node=0 start mode=CMDLINE transport=descriptor fd=7 com=1 baud=2400 caller=\"Jo\" minutes=30",
-                          "node=0 error source=line message=\"FOSSIL initialization failed, returncode 0h\"",
-                          "node=0 error source=line message=\"Carrier watchdog unavailable without a FOSSIL\"",
-                          "node=0 end reason=quit",
+                          "node=1 start mode=CMDLINE transport=descriptor fd=7 com=1 baud=2400 caller=\"Jo\" minutes=30",
+                          "node=1 error source=line message=\"FOSSIL initialization failed, returncode 0h\"",
+                          "node=1 error source=line message=\"Carrier watchdog unavailable without a FOSSIL\"",
+                          "node=1 end reason=quit",
                       }));
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "control/node_report.h"
 #include "core/door.h"
 #include "support/fake_platform.h"
 
@@ -623,6 +625,65 @@ TEST(StartupWithACaller, TheWatchdogWithARemoteCaller) {
       EXPECT_EQ(f.int14Calls[watchdog].al, 1);
       // Switched on after the remote banner went out.
       EXPECT_EQ(SendsBefore(f, watchdog), std::string("\x1b[2J\x1b[HSkarrowpit v1.1\r\n").size());
+    }
+  }
+}
+
+// The number a node goes by in its log and for the sysop's monitor. The
+// BBS's number (/N, DOOR32.SYS's line 11) always wins and is marked as used;
+// without one the node takes the lowest free number of the door folder. The
+// drop file's name and the console's mode line keep the BBS's number (or
+// none), so the file read is the one that stands here.
+TEST(StartupNodeNumber, TheBbsNumberWinsElseTheLowestFreeOneAndTheDropFileStaysItsOwn) {
+  const std::string dorinfo = "B\r\nS\r\nL\r\nCOM0\r\n0\r\nx\r\nJo\r\n\r\nx\r\n1\r\nx\r\n30\r\n";
+  const std::string door32 = "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJo\r\nJo\r\n20\r\n30\r\n1\r\n";
+  struct Case {
+    const char* trace;
+    std::vector<std::string> args;
+    std::string fileName;  // the only drop file there
+    std::string file;
+    std::set<int> inUse;   // by the folder's other nodes
+    std::string folderProblem;
+    int number;
+    std::string modeLine;
+    std::vector<int> marked;
+    int taken;
+  };
+  const std::string gendor = "J\r\nS\r\nCOM0\r\n25\r\n";
+  const Case cases[] = {
+      {"a door of its own", {"GENERIC"}, "GENDOR0.TXT", gendor, {}, "", 1, "Using Generic mode\n", {}, 1},
+      {"the lowest free number", {"GENERIC"}, "GENDOR0.TXT", gendor, {1, 2, 4}, "", 3, "Using Generic mode\n", {}, 1},
+      {"/N, even when taken", {"GENERIC", "/N2"}, "GENDOR2.TXT", gendor, {2}, "", 2,
+       "Using Generic mode on node 2.\n", {2}, 0},
+      {"/N0 is the BBS's too", {"GENERIC", "/N0"}, "GENDOR0.TXT", gendor, {}, "", 0, "Using Generic mode\n", {0}, 0},
+      {"STANDARD without /N", {"STANDARD"}, "DORINFO1.DEF", dorinfo, {1}, "", 2, "Using Standard mode\n", {}, 1},
+      {"DOOR.SYS names no node", {"DOORSYS"}, "DOOR.SYS", DoorSysFile("GR"), {}, "", 1, "Using DoorSys mode\n", {}, 1},
+      {"DOOR32.SYS's node", {"DOOR32"}, "DOOR32.SYS", door32 + "7\r\n", {7}, "", 7, "Using Door32 mode\n", {7}, 0},
+      {"DOOR32.SYS's node 0", {"DOOR32"}, "DOOR32.SYS", door32 + "0\r\n", {}, "", 1, "Using Door32 mode\n", {}, 1},
+      {"no node folder", {"LOCAL"}, "", "", {}, ".nodes: not a folder", 0, "Using Local mode\n", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    FakePlatform f;
+    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    if (!c.fileName.empty()) f.AddFile(c.fileName, c.file);
+    f.nodeNumbersInUse = c.inUse;
+    f.nodeFolderProblem = c.folderProblem;
+    f.FeedKeys("Jo\r");
+    Door d{f};
+    ASSERT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value()) << f.local;
+    EXPECT_EQ(d.nodeNumber, c.number);
+    EXPECT_EQ(DescribeNode(d).node, c.number);
+    EXPECT_EQ(f.local.rfind(kBanner + c.modeLine, 0), 0u) << f.local;
+    EXPECT_EQ(f.markedNodeNumbers, c.marked);
+    EXPECT_EQ(f.nodeNumbersTaken, c.taken);
+    ASSERT_FALSE(f.log.empty());
+    const std::string start = "node=" + std::to_string(c.number) + " start mode=";
+    EXPECT_EQ(f.log[0].rfind(start, 0), 0u) << f.log[0];
+    if (!c.folderProblem.empty()) {
+      ASSERT_GE(f.log.size(), 2u);
+      EXPECT_EQ(f.log[1], "node=0 error source=node message=\"no number of its own for this node, so it is node 0: "
+                          ".nodes: not a folder\"");
     }
   }
 }

@@ -59,7 +59,7 @@ TEST_F(DoorWrapper, StartsNothingWhenSomethingIsMissingAndSaysWhat) {
        "the serial device /dev/ttyNOWHERE does not exist or is not a device"},
       {"two lines", {"-d", door, "-s", "0", "-t", "/dev/null", "DOORSYS"}, "-s and -t name the caller's line twice"},
       {"a placeholder the BBS left as it was", {"-d", door, "-n", "%#", "DOORSYS"},
-       "the node number \"%#\" is not a number"},
+       "the node number \"%#\" is not a number (or auto)"},
       {"no door mode", {"-d", door, "-n", "3"}, "no door mode given"},
       {"an unknown option", {"-x", "LOCAL"}, "unknown option -x"},
       {"an option without its value", {"-d", door, "-p"}, "-p needs a value"},
@@ -89,6 +89,20 @@ TEST_F(DoorWrapper, RunsTheDoorInItsFolderWithTheDropFileOfTheNodeFolder) {
     EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_TRUE(s.TerminalRestored());
   }
+}
+
+TEST_F(DoorWrapper, WithNodeAutoTheDoorIsGivenNoNodeAndNumbersItself) {
+  dir_.Write("nodeA/DORINFO1.DEF", "BBS\nSYSOP\nX\nCOM0\n0 BAUD,N,8,1\n0\nANN\nLEE\nCITY\n1\n100\n45\n");
+  PtySession s(SKARROW_WRAPPER, {"-d", Path("door"), "-p", "nodeA", "-n", "auto", "STANDARD"}, dir_.path(),
+               PtySession::Console::Utf8, {"SKARROW_LOG=" + Path("door.log")});
+  ASSERT_TRUE(s.WaitForText("press a key")) << s.ScreenText();
+  // No /N: the drop file of no node, and no node on the mode line.
+  EXPECT_NE(Text(s).find("Using Standard mode\n"), std::string::npos) << Text(s);
+  EXPECT_NE(s.Row(24).find("ANN LEE"), std::string::npos) << s.ScreenText();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0);
+  const std::string log = dir_.Read("door.log");
+  EXPECT_NE(log.find("node=1 start mode=STANDARD "), std::string::npos) << log;
 }
 
 TEST_F(DoorWrapper, HandsTheCallersLineToTheDoor) {

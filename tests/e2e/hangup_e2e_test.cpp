@@ -454,9 +454,7 @@ Outcome RunOne(const Plan& plan, int index) {
     const std::string name = entry.path().filename().string();
     EXPECT_FALSE(name.rfind(".pedescor.dat.", 0) == 0) << "work file left: " << name;
   }
-  if (std::filesystem::exists(dir.path() + "/.nodes")) {
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/.nodes")) << "a node socket left";
-  }
+  EXPECT_TRUE(NodeFolderSockets(dir.path() + "/.nodes").empty()) << "a node socket left";
   const std::string scores = dir.path() + "/pedescor.dat";
   if (std::filesystem::exists(scores)) {
     const int fd = ::open(scores.c_str(), O_RDWR | O_CLOEXEC);

@@ -455,7 +455,7 @@ TEST_F(MonitorE2e, WithTheCallerOnStdioTheMonitorIsTheConsoleAndItsFunctionKeysA
   EXPECT_EQ(caller.WaitExit(10000), 0);
   EXPECT_TRUE(monitor->WaitForText("The node has ended.")) << monitor->ScreenText();
   EXPECT_EQ(monitor->WaitExit(5000), 0);
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() + "/.nodes")) << "the node's socket went with it";
+  EXPECT_TRUE(NodeFolderSockets(dir_.path() + "/.nodes").empty()) << "the node's socket went with it";
 }
 
 // A monitor is someone who sees the local screen: with one attached, the

@@ -51,8 +51,10 @@ class OddFolder {
                  "########\r\n");
     }
     std::filesystem::create_directory(Side());
-    // The node folder, which the first node run in a door folder makes.
+    // The node folder and the nodes' numbers in it, which the first node run
+    // in a door folder makes.
     std::filesystem::create_directory(dir_.path() + "/.nodes");
+    dir_.Write(".nodes/numbers", "");
     const std::string path = Path();
     if (kind.type == std::filesystem::file_type::fifo) {
       EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);

@@ -129,7 +129,7 @@ TEST_F(SpineE2e, EverySignalWayOutPutsTheTerminalBack) {
     }
     EXPECT_TRUE(s.TerminalRestored());
     // The node's socket for the sysop's monitor goes with it, whichever way.
-    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() + "/.nodes"));
+    EXPECT_TRUE(NodeFolderSockets(dir_.path() + "/.nodes").empty());
   }
 }
 

@@ -12,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/local_text.h"
 #include "platform/screen_model.h"
@@ -650,6 +655,166 @@ TEST(NodeMonitorFolderTest, ALongPathAndAStaleSocketAreNoObstacle) {
   monitor.Close("bye");
   EXPECT_FALSE(std::filesystem::exists(folder + "/" + name));
   ::close(dirFd);
+}
+
+// Nodes of their own in another process each, as a super-server starts
+// them: each makes its NodeMonitor in the shared folder and takes a number
+// (or marks the number it was given), reports it, and holds it until it is
+// killed.
+class NumberedNodes {
+ public:
+  explicit NumberedNodes(std::string folder) : folder_(std::move(folder)) {
+    EXPECT_EQ(::pipe2(gate_, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(results_, O_CLOEXEC), 0);
+  }
+  ~NumberedNodes() {
+    KillAll();
+    for (int fd : {gate_[0], gate_[1], results_[0], results_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  NumberedNodes(const NumberedNodes&) = delete;
+  NumberedNodes& operator=(const NumberedNodes&) = delete;
+
+  // A node that takes a number (`given` 0) or marks `given`; it starts once
+  // Open() is called, or at once after it.
+  void Start(int given = 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Nothing of the test's process goes on in the node (the gate's other
+      // end, the test's own node's number): only the gate and the report.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != gate_[0] && fd != results_[1]) ::close(fd);
+      }
+      char go = 0;
+      while (::read(gate_[0], &go, 1) < 0 && errno == EINTR) {
+      }
+      NodeMonitor monitor([] { return std::vector<MonitorField>{}; });
+      int number = -1;
+      if (monitor.Listen(folder_)) {
+        std::string why;
+        if (given == 0) {
+          number = monitor.TakeNumber(why).value_or(-1);
+        } else {
+          monitor.MarkNumber(given);
+          number = given;
+        }
+      }
+      const int report[2] = {static_cast<int>(::getpid()), number};
+      if (::write(results_[1], report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(1);
+      for (;;) ::pause();
+    }
+    pids_.push_back(pid);
+  }
+  // Lets every node that waits start at once.
+  void Open() {
+    ::close(gate_[1]);
+    gate_[1] = -1;
+  }
+  // The next node's report: its pid and number (-1: none).
+  std::pair<pid_t, int> Next() {
+    pollfd fd{results_[0], POLLIN, 0};
+    int report[2] = {0, -1};
+    if (::poll(&fd, 1, 10000) == 1 && ::read(results_[0], report, sizeof report) == sizeof report) {
+      return {report[0], report[1]};
+    }
+    ADD_FAILURE() << "a node did not report";
+    return {0, -1};
+  }
+  void Kill(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+  }
+  void KillAll() {
+    while (!pids_.empty()) Kill(pids_.back());
+  }
+
+ private:
+  std::string folder_;
+  int gate_[2] = {-1, -1};
+  int results_[2] = {-1, -1};
+  std::vector<pid_t> pids_;
+};
+
+TEST(NodeNumbersTest, NodesStartingAtOnceTakeOneEachAndAKilledNodesNumberIsFreeAgain) {
+  ScratchDir dir("NodeNumbers");
+  const std::string folder = dir.path() + "/.nodes";
+  NumberedNodes nodes(folder);
+  constexpr int kAtOnce = 8;
+  for (int i = 0; i < kAtOnce; ++i) nodes.Start();
+  nodes.Open();
+  std::map<int, pid_t> holders;
+  for (int i = 0; i < kAtOnce; ++i) {
+    const auto [pid, number] = nodes.Next();
+    EXPECT_TRUE(holders.emplace(number, pid).second) << "number " << number << " twice";
+  }
+  std::vector<int> numbers;
+  for (const auto& [number, pid] : holders) numbers.push_back(number);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  struct stat file {};
+  ASSERT_EQ(::stat((folder + "/numbers").c_str(), &file), 0);
+  EXPECT_TRUE(S_ISREG(file.st_mode));
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+
+  // A BBS's node 9, marked twice: both hold it.
+  nodes.Start(9);
+  nodes.Start(9);
+  EXPECT_EQ(nodes.Next().second, 9);
+  EXPECT_EQ(nodes.Next().second, 9);
+
+  // Node 3 is killed: its number is the lowest free one again.
+  nodes.Kill(holders.at(3));
+  NodeMonitor monitor([] { return std::vector<MonitorField>{}; });
+  ASSERT_TRUE(monitor.Listen(folder)) << monitor.Problem();
+  std::string why;
+  EXPECT_EQ(monitor.TakeNumber(why), 3) << why;
+  EXPECT_EQ(monitor.TakeNumber(why), 3) << "a node has one number";
+  // 1-8 are taken and 9 is the BBS's: the next node is 10.
+  nodes.Start();
+  EXPECT_EQ(nodes.Next().second, 10);
+
+  // With the others gone, 3 stays this one's and 1 is free; once this one
+  // has closed, 3 is too.
+  nodes.KillAll();
+  nodes.Start();
+  EXPECT_EQ(nodes.Next().second, 1);
+  monitor.Close("The node has ended.");
+  nodes.Start();
+  nodes.Start();
+  std::set<int> last = {nodes.Next().second, nodes.Next().second};
+  EXPECT_EQ(last, (std::set<int>{2, 3}));
+}
+
+TEST(NodeNumbersTest, WithoutItsFolderOrItsFileANodeHasNoNumberAndSaysWhy) {
+  ScratchDir dir("NodeNumbersRefused");
+  dir.Write("plain", "not a folder");
+  NodeMonitor unlistened([] { return std::vector<MonitorField>{}; });
+  std::string why;
+  EXPECT_FALSE(unlistened.TakeNumber(why).has_value());
+  EXPECT_EQ(why, "the node folder is not in use");
+  NodeMonitor refused([] { return std::vector<MonitorField>{}; });
+  ASSERT_FALSE(refused.Listen(dir.path() + "/plain"));
+  EXPECT_FALSE(refused.TakeNumber(why).has_value());
+  EXPECT_EQ(why, dir.path() + "/plain: not a folder");
+
+  // A link in the file's place is not followed, nor is anything not a file used.
+  const std::string folder = dir.path() + "/.nodes";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/plain").c_str(), (folder + "/numbers").c_str()), 0);
+  NodeMonitor linked([] { return std::vector<MonitorField>{}; });
+  ASSERT_TRUE(linked.Listen(folder)) << linked.Problem();
+  EXPECT_FALSE(linked.TakeNumber(why).has_value());
+  EXPECT_EQ(why, folder + "/numbers: a symbolic link, not a file");
+  linked.MarkNumber(4);
+  EXPECT_EQ(dir.Read("plain"), "not a folder");
+  linked.Close("");
+  ASSERT_EQ(::unlink((folder + "/numbers").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder + "/numbers").c_str(), 0600), 0);
+  NodeMonitor fifo([] { return std::vector<MonitorField>{}; });
+  ASSERT_TRUE(fifo.Listen(folder)) << fifo.Problem();
+  EXPECT_FALSE(fifo.TakeNumber(why).has_value());
+  EXPECT_EQ(why.rfind(folder + "/numbers: not a file of ", 0), 0u) << why;
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -526,10 +529,45 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     ASSERT_GE(lines.size(), 3u);
     const bool onAPty = GetParam() == Server::Telnetd || GetParam() == Server::Sshd;
     const char* transport = onAPty ? "stdio" : "stdio-socket";
-    EXPECT_EQ(lines[0], std::string("node=0 start mode=GENERIC transport=") + transport +
+    // The only node of this door of its own is node 1.
+    EXPECT_EQ(lines[0], std::string("node=1 start mode=GENERIC transport=") + transport +
                             " com=1 baud=0 caller=\"\" minutes=30");
-    EXPECT_EQ(lines[1], "node=0 name caller=\"Jo\"");
-    EXPECT_EQ(lines.back().find("node=0 end reason="), 0u) << lines.back();
+    EXPECT_EQ(lines[1], "node=1 name caller=\"Jo\"");
+    EXPECT_EQ(lines.back().find("node=1 end reason="), 0u) << lines.back();
+  }
+
+  // The node that each caller's name went with, from the door's log.
+  std::map<std::string, int> NodesByName() const {
+    std::map<std::string, int> nodes;
+    std::istringstream log(dir_.Read("door.log"));
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t at = line.find("node=");
+      const std::size_t name = line.find(" name caller=\"", at);
+      if (at == std::string::npos || name == std::string::npos) continue;
+      const std::size_t from = name + 14;
+      nodes[line.substr(from, line.find('"', from) - from)] = std::atoi(line.c_str() + at + 5);
+    }
+    return nodes;
+  }
+
+  // skarrow-monitor run by the sysop with the door's node folder: what it showed.
+  std::string RunMonitor(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--dir", Path("door/.nodes")};
+    all.insert(all.end(), args.begin(), args.end());
+    PtySession monitor(SKARROW_MONITOR, all, dir_.path());
+    if (args.empty()) {
+      EXPECT_EQ(monitor.WaitExit(5000), 0);
+      std::string list = monitor.ScreenText();
+      while (!list.empty() && list.back() == '\n') list.pop_back();
+      return list;
+    }
+    // Watching: the node's screen, then Ctrl-] detaches.
+    monitor.WaitForText("F1] More", 5000);
+    monitor.Pump(100);
+    const std::string screen = monitor.ScreenText();
+    monitor.Send("\x1d");
+    EXPECT_EQ(monitor.WaitExit(5000), 0);
+    return screen;
   }
 
   ScratchDir dir_;
@@ -572,6 +610,60 @@ TEST_P(ServersE2e, ACallerPlaysAndHangsUp) { PlayAndHangUp(); }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServersE2e,
                          ::testing::Values(Server::Telnetd, Server::Inetd, Server::Xinetd, Server::Socat), ServerName());
+
+// A door of its own numbers its nodes: three callers who dial in at once
+// are nodes 1, 2 and 3 in the log, in skarrow-monitor's list and for
+// skarrow-monitor N; once node 1's caller has left, the next caller is node 1.
+using NodeNumbersE2e = ServersE2e;
+
+TEST_P(NodeNumbersE2e, ThreeCallersAtOnceAreNodes1To3AndANewCallerTakesTheNumberLeftFree) {
+  const std::string names[] = {"Ann", "Bob", "Cy"};
+  std::vector<std::unique_ptr<PtySession>> callers;
+  for (int i = 0; i < 3; ++i) callers.push_back(Client());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(WaitForOutput(*callers[i], "Please enter your name: ", 8000)) << dir_.Read("server.log");
+    callers[i]->Send(names[i] + "\r");
+  }
+  for (auto& caller : callers) ASSERT_TRUE(caller->WaitForText("SERVER TITLE", 5000)) << caller->ScreenText();
+  ASSERT_EQ(DoorsIn(Path("door")).size(), 3u);
+
+  std::map<std::string, int> nodes = NodesByName();
+  ASSERT_EQ(nodes.size(), 3u) << dir_.Read("door.log");
+  std::set<int> numbers;
+  for (const auto& [name, node] : nodes) numbers.insert(node);
+  EXPECT_EQ(numbers, (std::set<int>{1, 2, 3})) << dir_.Read("door.log");
+
+  const std::string list = RunMonitor({});
+  std::cout << "skarrow-monitor, three callers:\n" << list << "\n";
+  for (const auto& [name, node] : nodes) {
+    SCOPED_TRACE(name);
+    char row[8];
+    std::snprintf(row, sizeof row, "\n%4d ", node);
+    const std::size_t at = ("\n" + list).find(row);
+    ASSERT_NE(at, std::string::npos) << list;
+    EXPECT_NE(("\n" + list).substr(at, 80).find(" " + name + " "), std::string::npos) << list;
+    // skarrow-monitor N watches that caller's node: its bar names the caller.
+    const std::string screen = RunMonitor({"--view", std::to_string(node)});
+    EXPECT_NE(screen.find(" " + name + " "), std::string::npos) << screen;
+  }
+
+  // Node 1's caller leaves; the next caller is node 1 again.
+  std::size_t first = 0;
+  while (nodes.at(names[first]) != 1) ++first;
+  callers[first]->Send("Q");
+  EXPECT_EQ(LastScreen(*callers[first], ""), "");
+  const auto start = Clock::now();
+  while (DoorsIn(Path("door")).size() != 2 && MsSince(start) < 3000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(DoorsIn(Path("door")).size(), 2u);
+  auto next = Dial();
+  ASSERT_TRUE(next->WaitForText("SERVER TITLE", 1000)) << next->ScreenText();
+  EXPECT_EQ(NodesByName()["Jo"], 1) << dir_.Read("door.log");
+  std::cout << "skarrow-monitor, after " << names[first] << " left and Jo came:\n" << RunMonitor({}) << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NodeNumbersE2e, ::testing::Values(Server::Inetd), ServerName());
 
 // The units that the package ships and the sshd recipe of the manual, run as
 // they are written: the last screen after Q, and a game and a hang-up.

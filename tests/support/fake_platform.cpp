@@ -253,6 +253,18 @@ std::optional<int> FakePlatform::ScriptedRandom() {
   return value;
 }
 
+std::optional<int> FakePlatform::TakeNodeNumber(std::string& why) {
+  ++nodeNumbersTaken;
+  if (!nodeFolderProblem.empty()) {
+    why = nodeFolderProblem;
+    return std::nullopt;
+  }
+  int number = 1;
+  while (nodeNumbersInUse.count(number) != 0) ++number;
+  nodeNumbersInUse.insert(number);
+  return number;
+}
+
 void FakePlatform::Terminate(int code) { throw ProgramExit{code}; }
 
 std::optional<ProgramExit> RunToExit(const std::function<void()>& body) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,12 @@ class FakePlatform : public Platform {
   // ---- random numbers ----
   std::deque<int> randomNumbers;  // taken in turn instead of the game's own
 
+  // ---- node numbers ----
+  std::set<int> nodeNumbersInUse;     // by the door folder's other nodes; TakeNodeNumber adds its own
+  std::string nodeFolderProblem;      // not empty: there is no node folder, and this is why
+  std::vector<int> markedNodeNumbers;  // every MarkNodeNumber
+  int nodeNumbersTaken = 0;           // every TakeNodeNumber
+
   // ---- Platform ----
   void WriteLocal(std::string_view bytes) override;
   bool LocalKeyWaiting() override;
@@ -136,6 +143,8 @@ class FakePlatform : public Platform {
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
   std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
   std::optional<int> ScriptedRandom() override;
+  std::optional<int> TakeNodeNumber(std::string& why) override;
+  void MarkNodeNumber(int node) override { markedNodeNumbers.push_back(node); }
   [[noreturn]] void Terminate(int code) override;
 
  private:

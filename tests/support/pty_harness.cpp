@@ -439,6 +439,16 @@ void CallerTerminal::Reset() {
 
 int CallerTerminal::DoorFd() const { return impl_->doorFd; }
 
+std::vector<std::string> NodeFolderSockets(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "numbers") names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings) {
   settings.push_back("LD_PRELOAD=" SKARROW_FS_SHIM);
   settings.push_back("SKARROW_FS_DIR=" + dir);

@@ -100,6 +100,11 @@ class CallerTerminal {
 // own settings (SKARROW_FS_LOG=..., ...) added.
 std::vector<std::string> FsWatchEnv(const std::string& dir, std::vector<std::string> settings);
 
+// What a node folder holds besides "numbers", the file in which the nodes
+// keep their numbers (it stays for the next nodes): the sockets of nodes
+// that are running, or that were left behind. Empty for a folder that is not there.
+std::vector<std::string> NodeFolderSockets(const std::string& folder);
+
 // The row (1-23) of the 'pede's head on a terminal's screen (a PtySession or
 // a CallerTerminal), or -1.
 template <typename Screen>

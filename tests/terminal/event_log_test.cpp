@@ -36,7 +36,7 @@ TEST(EventLogLine, ErrorMessagesLoseTheirLineEndsAndBell) {
   FakePlatform fake;
   Door door{fake};
   door.log.sink = fake.Log();
-  door.caller.node = -2;
+  door.nodeNumber = -2;
   LogError(door, "drop-file", "\a\nError reading Generic door file \".\\GENDOR0.TXT\"\n\n", " errno=2");
   EXPECT_EQ(fake.log, std::vector<std::string>{
                           "node=-2 error source=drop-file message=\"Error reading Generic door file "
@@ -80,7 +80,7 @@ TEST(EventLogLine, WhatTheSysopsMonitorsDo) {
   FakePlatform fake;
   Door door{fake};
   door.log.sink = fake.Log();
-  door.caller.node = 4;
+  door.nodeNumber = 4;
   LogMonitorEvent(door, {MonitorAction::Attach, 301, 1000});
   LogMonitorEvent(door, {MonitorAction::View, 302, 0});
   LogMonitorEvent(door, {MonitorAction::Take, 303, 0, 301});

@@ -52,6 +52,21 @@ std::string Who(pid_t pid, uid_t uid) {
   return "skarrow-monitor pid " + std::to_string(pid) + " (" + UserName(uid) + ")";
 }
 
+// The file in the node folder that holds the nodes' numbers as locks.
+constexpr char kNumbersFile[] = "numbers";
+
+// Takes a lock of `type` on the byte at offset `number`, without waiting:
+// false, with errno (EAGAIN or EACCES when another open file holds one that
+// conflicts), when it can't be had.
+bool LockByte(int fd, short type, int number) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = number;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 bool SetUpAddress(sockaddr_un& address, const std::string& path) {
   address = sockaddr_un{};
   address.sun_family = AF_UNIX;
@@ -554,6 +569,56 @@ void NodeMonitor::Close(std::string_view lastWord) {
   }
   if (folderFd_ >= 0) ::close(folderFd_);
   folderFd_ = -1;
+  if (numbersFd_ >= 0) ::close(numbersFd_);
+  numbersFd_ = -1;
+  number_ = 0;
+}
+
+bool NodeMonitor::OpenNumbers(std::string& why) {
+  if (numbersFd_ >= 0) return true;
+  if (listenFd_ < 0 || folderFd_ < 0) {
+    why = problem_.empty() ? "the node folder is not in use" : problem_;  // why Listen failed
+    return false;
+  }
+  const std::string name = socketPath_.substr(0, socketPath_.rfind('/') + 1) + kNumbersFile;
+  // Made for the node's user alone, in the folder that is that user's alone;
+  // a link or anything but a regular file there is not used.
+  const int fd = ::openat(folderFd_, kNumbersFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = name + ": " + (errno == ELOOP ? std::string("a symbolic link, not a file") : std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    why = name + ": not a file of " + Owner(::geteuid());
+    ::close(fd);
+    return false;
+  }
+  numbersFd_ = fd;
+  return true;
+}
+
+std::optional<int> NodeMonitor::TakeNumber(std::string& why) {
+  if (number_ > 0) return number_;
+  if (!OpenNumbers(why)) return std::nullopt;
+  for (int number = 1; number <= kNumberLimit; ++number) {
+    if (LockByte(numbersFd_, F_WRLCK, number)) {
+      number_ = number;
+      return number;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
+      why = socketPath_.substr(0, socketPath_.rfind('/') + 1) + kNumbersFile + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+  }
+  why = "every number from 1 to " + std::to_string(kNumberLimit) + " is in use";
+  return std::nullopt;
+}
+
+void NodeMonitor::MarkNumber(int number) {
+  std::string why;
+  if (number_ > 0 || number < 1 || number > kNumberLimit || !OpenNumbers(why)) return;
+  if (LockByte(numbersFd_, F_RDLCK, number)) number_ = number;
 }
 
 }  // namespace skarrow

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,26 @@ class NodeMonitor {
   static constexpr std::size_t kEventLimit = 64;
 
   // Tells every monitor `lastWord`, closes everything and removes the socket.
+  // The node's number goes free with it.
   void Close(std::string_view lastWord);
+
+  // The numbers of the nodes that use the folder, kept in its file
+  // "numbers" (mode 0600, never written): a node holds a lock on the byte at
+  // its number's offset for as long as it runs. The locks belong to the open
+  // file (OFD locks), so the system lets them go when the program ends,
+  // however it ends, a SIGKILL included.
+  // TakeNumber: the lowest number from 1 up that no node holds, held with a
+  // write lock from now on; taking a lock is one step of the system's, so
+  // two nodes that start at once never get the same number. Empty, with
+  // `why`, when the node does not listen in the folder (Listen failed or was
+  // not called) or the file can't be used. A second call gives the same one.
+  std::optional<int> TakeNumber(std::string& why);
+  // MarkNumber: a number the node was given (the BBS's), held with a read
+  // lock, which any number of nodes may hold at once, so that TakeNumber
+  // passes it by. Nothing is marked for a number outside 1..kNumberLimit, one
+  // that another node has taken, or when the file can't be used.
+  void MarkNumber(int number);
+  static constexpr int kNumberLimit = 32767;  // a node is a 16-bit number
 
  private:
   struct Connection;
@@ -120,6 +140,8 @@ class NodeMonitor {
   void Drop(Connection& c);
   void Note(MonitorAction action, const Connection& c, pid_t from = 0);
   Connection* Holder() const;
+  // Opens the folder's "numbers" file once; false, with `why`, when it can't be.
+  bool OpenNumbers(std::string& why);
 
   std::function<std::vector<MonitorField>()> status_;
   ScreenModel model_;
@@ -130,6 +152,8 @@ class NodeMonitor {
   std::string socketPath_;  // the folder's name and the socket's (an address may need the short way)
   std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<MonitorEvent> events_;
+  int numbersFd_ = -1;
+  int number_ = 0;  // the number held, 0 for none
 };
 
 }  // namespace skarrow

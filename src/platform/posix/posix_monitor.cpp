@@ -32,10 +32,21 @@ std::string PosixPlatform::ServeMonitors(std::function<NodeReport()> report,
   auto monitor = std::make_unique<NodeMonitor>([this] { return StatusFields(); });
   if (!monitor->Listen(folder)) {
     WriteLocal("** No sysop's monitor for this node: " + monitor->Problem() + " **\n");
+    monitorProblem_ = monitor->Problem();
     return monitor->Problem();
   }
   monitor_ = std::move(monitor);
   return std::string();
+}
+
+std::optional<int> PosixPlatform::TakeNodeNumber(std::string& why) {
+  if (monitor_) return monitor_->TakeNumber(why);
+  why = monitorProblem_.empty() ? "no node folder" : monitorProblem_;
+  return std::nullopt;
+}
+
+void PosixPlatform::MarkNodeNumber(int node) {
+  if (monitor_) monitor_->MarkNumber(node);
 }
 
 std::vector<MonitorField> PosixPlatform::StatusFields() {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ class PosixPlatform : public Platform {
   // Implemented in posix_monitor.cpp.
   std::string ServeMonitors(std::function<NodeReport()> report,
                             std::function<void(const MonitorEvent&)> events = {});
+  // The node's number, kept in the node folder that ServeMonitors listens
+  // in (see NodeMonitor::TakeNumber); without one there is none to take.
+  std::optional<int> TakeNodeNumber(std::string& why) override;
+  void MarkNodeNumber(int node) override;
   // The log; implemented in posix_log.cpp.
   std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
 
@@ -102,6 +107,7 @@ class PosixPlatform : public Platform {
   LineKind lineKind_ = LineKind::StandardIo;
   bool socketOnStandardIo_ = false;  // ChooseLine took a TCP socket on standard input/output
   std::unique_ptr<NodeMonitor> monitor_;  // once ServeMonitors has run
+  std::string monitorProblem_;            // why ServeMonitors found no folder to listen in
   std::function<NodeReport()> report_;
   std::function<void(const MonitorEvent&)> monitorEvents_;
 };

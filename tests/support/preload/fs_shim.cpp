@@ -247,9 +247,22 @@ int openat(int dirFd, const char* path, int flags, ...) {
   const int fd = s.real.openat(dirFd, path, flags, mode);
   if (dirFd == AT_FDCWD || path[0] == '/') {
     Opened(s, Absolute(path), flags, fd);
+    return fd;
+  }
+  // A name in a folder the program holds open (the node folder): the
+  // folder's path and the name.
+  const int saved = errno;
+  char link[64];
+  char folder[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
+  const ssize_t n = ::readlink(link, folder, sizeof folder - 1);
+  errno = saved;
+  if (n > 0) {
+    Opened(s, std::string(folder, static_cast<std::size_t>(n)) + "/" + path, flags, fd);
   } else if (fd >= 0 && fd < kMaxFd) {
     Log(s, "unmodelled openat");
   }
+  errno = saved;
   return fd;
 }
 
