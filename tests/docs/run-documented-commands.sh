@@ -96,7 +96,10 @@ if [ "${1:-}" = --run ]; then
     expect=
     case $command in
       *"skarrow LOCAL"*) keys=q expect="Enter the catacombs" ;;
-      *"skarrow-monitor 3"*) keys=$'\x1d' expect="Enter the catacombs" ;;
+      # The monitor draws the node's screen by its changes: words with
+      # blanks between them come with cursor moves, the reverse status bar
+      # in one piece.
+      *"skarrow-monitor 3"*) keys=$'\x1d' expect="Local user             Time left:240" ;;
       *"skarrow-monitor"*) expect="LOCAL    local  Local user" ;;
       *"skarrow-mapcheck"*) expect="14 rooms checked: 0 errors" ;;
       *"--setup"*) expect="files copied into /srv/bbs/doors/skarrowpit" ;;
