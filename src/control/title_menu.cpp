@@ -5,6 +5,7 @@
 #include "control/game.h"
 #include "core/door.h"
 #include "platform/ascii.h"
+#include "scores/league_scores.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
@@ -44,6 +45,10 @@ void RunTitleMenu(Door& door) {
         ShowScreens(door, {"GENINFO1.TXT", "GENINFO2.TXT", "GENINFO3.TXT"});
       } else if (choice == 'I') {
         ShowScreens(door, {"PEDEINS1.TXT", "PEDEINS2.TXT"});
+      } else if (choice == 'L') {
+        // Without a league, L is a key like any other: the title again.
+        door.activity = Activity::Scores;
+        ShowLeagueTable(door);
       } else if (choice == 'Q') {
         SetVisitEnd(door, VisitEnd::Quit);
         SendBoth(door, "\x1b[2J");

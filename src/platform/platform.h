@@ -180,6 +180,12 @@ class Platform {
   // lock of the old file (from OpenRead) while it calls this. False, with
   // `error`, when nothing could be written; the old file is then unchanged.
   virtual bool ReplaceFile(const std::string& name, std::string_view content, int& error) = 0;
+  // Adds `content` at the end of an existing file in one write and flushes
+  // it to disk before it answers, so what was appended is there after a
+  // power cut. The file is not created: Missing when there is none. The
+  // caller holds the lock that the file's writers agree on. On Failed (with
+  // `error`) nothing or only part of `content` may have reached the file.
+  virtual OpenStatus AppendFile(const std::string& name, std::string_view content, int& error) = 0;
 
   // ---- the node's log ----
   // The log the door's events go to. `target` is the sysop's choice on the

@@ -8,6 +8,7 @@
 #include "platform/line_reader.h"
 #include "platform/number_text.h"
 #include "platform/text_reader.h"
+#include "scores/league_scores.h"
 #include "scores/scores.h"
 #include "terminal/event_log.h"
 #include "terminal/input.h"
@@ -170,11 +171,17 @@ int UpdateScores(Door& door) {
     position = RebuildList(door, *file, list);
   }
 
+  // A door folder of a league records every finished game in its journal,
+  // on the disk before the new list takes its place and under the same
+  // lock: a game the list shows is never missing from the league.
+  const std::string leagueProblem = RecordGameForLeague(door);
+
   // The new list replaces the old one while the lock is still held, so no
   // other node reads or rebuilds the list in between.
   int error = 0;
   bool replaced = door.platform.ReplaceFile(kScoreFile, list, error);
   file.reset();
+  if (!leagueProblem.empty()) ReportLeagueFailure(door, leagueProblem);
   if (!replaced) {
     ReportFailure(door, "rewritten", error);
     return 0;

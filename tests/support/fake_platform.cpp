@@ -238,6 +238,22 @@ bool FakePlatform::ReplaceFile(const std::string& name, std::string_view content
   return true;
 }
 
+OpenStatus FakePlatform::AppendFile(const std::string& name, std::string_view content, int& error) {
+  appends.push_back(Normalise(name) + ": " + std::string(content));
+  if (refuseAppend != 0) {
+    error = refuseAppend;
+    return OpenStatus::Failed;
+  }
+  auto it = Find(name);
+  if (it == files.end()) {
+    error = 2;
+    return OpenStatus::Missing;
+  }
+  it->second += content;
+  error = 0;
+  return OpenStatus::Ok;
+}
+
 std::unique_ptr<LogSink> FakePlatform::Log() { return std::make_unique<FakeLog>(*this); }
 
 std::unique_ptr<LogSink> FakePlatform::OpenLog(const std::string& target) {

@@ -94,6 +94,8 @@ class FakePlatform : public Platform {
   std::map<std::string, int> failWith;       // opens fail with this errno
   int refuseCreate = 0;                      // errno for CreateIfMissing, 0: allowed
   int refuseReplace = 0;                     // errno for ReplaceFile, 0: allowed
+  int refuseAppend = 0;                      // errno for AppendFile, 0: allowed
+  std::vector<std::string> appends;          // every AppendFile, as "<name>: <content>"
   int opens = 0;
   static std::string Normalise(const std::string& name);
   void AddFile(const std::string& name, std::string content);
@@ -141,6 +143,7 @@ class FakePlatform : public Platform {
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
                              int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  OpenStatus AppendFile(const std::string& name, std::string_view content, int& error) override;
   std::unique_ptr<LogSink> OpenLog(const std::string& target) override;
   std::optional<int> ScriptedRandom() override;
   std::optional<int> TakeNodeNumber(std::string& why) override;

@@ -90,6 +90,11 @@ bool CheckPlatform::ReplaceFile(const std::string&, std::string_view, int& error
   return false;
 }
 
+OpenStatus CheckPlatform::AppendFile(const std::string&, std::string_view, int& error) {
+  error = EACCES;
+  return OpenStatus::Failed;
+}
+
 void CheckPlatform::Terminate(int code) { throw CheckerExit{code}; }
 
 }  // namespace skarrow

@@ -48,6 +48,7 @@ class CheckPlatform : public Platform {
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  OpenStatus AppendFile(const std::string& name, std::string_view content, int& error) override;
   [[noreturn]] void Terminate(int code) override;
 
  private:

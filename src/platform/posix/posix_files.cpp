@@ -346,4 +346,33 @@ bool PosixPlatform::ReplaceFile(const std::string& name, std::string_view conten
   return PlaceWholeFile(ResolvePath(name), content, Placing::Rename, error);
 }
 
+OpenStatus PosixPlatform::AppendFile(const std::string& name, std::string_view content, int& error) {
+  const std::string path = ResolvePath(name);
+  struct stat named;
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    error = NotRegularError(named.st_mode);
+    return OpenStatus::Failed;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT ? OpenStatus::Missing : OpenStatus::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = errno != 0 ? errno : EINVAL;
+    ::close(fd);
+    return OpenStatus::Failed;
+  }
+  // A second hang-up signal waits until the line is on the disk.
+  const HangupSignalsHeld held;
+  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  return ok ? OpenStatus::Ok : OpenStatus::Failed;
+}
+
 }  // namespace skarrow

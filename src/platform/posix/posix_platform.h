@@ -60,6 +60,7 @@ class PosixPlatform : public Platform {
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content, int& error) override;
   bool ReplaceFile(const std::string& name, std::string_view content, int& error) override;
+  OpenStatus AppendFile(const std::string& name, std::string_view content, int& error) override;
 
   // The sysop's monitor (skarrow-monitor): from now on the node listens on
   // its socket in the node folder (the one $SKARROW_NODE_DIR names, or
