@@ -1,21 +1,21 @@
 #!/bin/sh
 # The folders of src/ are layers, lowest first. A folder may include its own
 # headers and those of the folders below it, never one above it. The program
-# (src/main.cpp), the map checker (tools/mapcheck/) and the sysop's monitor
-# (tools/monitor/) are clients on top and may include every folder; nothing
+# (src/main.cpp), the map checker (tools/mapcheck/), the sysop's monitor
+# (tools/monitor/) and the league tool (tools/league/) are clients on top and may include every folder; nothing
 # includes them. Apart from the order, no two folders may depend on each
 # other, directly or through others: the check follows every chain of
 # includes between folders.
 cd "$(dirname "$0")/.." || exit 2
 layers=${LAYERS:-"platform league core terminal world engine sysop scores dropfiles control"}
-find src tools/mapcheck tools/monitor \( -name '*.cpp' -o -name '*.h' \) -print | sort |
+find src tools/mapcheck tools/monitor tools/league \( -name '*.cpp' -o -name '*.h' \) -print | sort |
   xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
   awk -v layers="$layers" '
     BEGIN {
       n = split(layers, order, " ")
       for (i = 1; i <= n; ++i) rank[order[i]] = i
-      rank["main"] = n + 1; rank["mapcheck"] = n + 1; rank["monitor"] = n + 1
-      nodes = n + 3; order[n + 1] = "main"; order[n + 2] = "mapcheck"; order[n + 3] = "monitor"
+      rank["main"] = n + 1; rank["mapcheck"] = n + 1; rank["monitor"] = n + 1; rank["leaguetool"] = n + 1
+      nodes = n + 4; order[n + 1] = "main"; order[n + 2] = "mapcheck"; order[n + 3] = "monitor"; order[n + 4] = "leaguetool"
       failed = 0; upward = 0
     }
     {
@@ -26,6 +26,7 @@ find src tools/mapcheck tools/monitor \( -name '*.cpp' -o -name '*.h' \) -print 
       if (file == "src/main.cpp") own = "main"
       else if (file ~ /^tools\/mapcheck\//) own = "mapcheck"
       else if (file ~ /^tools\/monitor\//) own = "monitor"
+      else if (file ~ /^tools\/league\//) own = "leaguetool"
       else { own = file; sub(/^src\//, "", own); sub(/\/.*/, "", own) }
       if (!(own in rank)) {
         if (!(own in unplaced)) print "src/" own "/ has no place in the layer order"
