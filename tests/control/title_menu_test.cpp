@@ -5,6 +5,8 @@
 
 #include "control/title_menu.h"
 #include "core/door.h"
+#include "league/league_format.h"
+#include "league/league_member.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "sysop/function_keys.h"
@@ -119,6 +121,64 @@ TEST_F(TitleMenuTest, FunctionKeysAreNoChoice) {
   RunMenu();
   EXPECT_EQ(ScreensShown(), std::vector<std::string>{"THE TITLE"});
   EXPECT_EQ(fake.Seconds(), start + 3);
+}
+
+// Without a league L is a key like any other: the title again, byte for
+// byte what any other key gives.
+TEST_F(TitleMenuTest, WithoutALeagueLIsJustAnotherKey) {
+  PressInTurn("Lq");
+  RunMenu();
+  const std::string withL = fake.local;
+  const std::size_t opens = fake.opens;
+
+  FakePlatform other;
+  Door second{other};
+  AttachSysopKeys(second);
+  second.caller.doorMode = kLocal;
+  second.caller.name = "Local user";
+  StartClock(second);
+  other.files = fake.files;
+  int32_t at = other.Seconds();
+  for (char k : std::string("xq")) other.FeedKeysAt(++at, std::string(1, k));
+  ASSERT_TRUE(RunToExit([&] { RunTitleMenu(second); }).has_value());
+  EXPECT_EQ(withL, other.local);
+  // The one look for the league's settings is the only difference.
+  EXPECT_EQ(opens, other.opens + 1);
+}
+
+TEST_F(TitleMenuTest, WithALeagueLShowsItsTableUntilAKey) {
+  MemberSettings settings;
+  settings.league = "Friday Night";
+  settings.board = "ACME";
+  fake.AddFile(kLeagueSettingsFile, MemberSettingsText(settings));
+  LeagueTable table;
+  table.league = "Friday Night";
+  table.season = 2;
+  table.revision = 7;
+  table.published = 1799005990;
+  LeagueGame game;
+  game.board = "BETA";
+  game.id = "BETA.1.1";
+  game.score = 990;
+  game.escaped = true;
+  game.rooms = 4;
+  game.name = std::string("Eve\x1b[2J");
+  table.entries = {game};
+  table.gameCount = 1;
+  fake.AddFile(kLeagueTableFile, TableBody(table));
+  PressInTurn("Lxq");
+  RunMenu();
+  const std::string& screen = fake.local;
+  EXPECT_NE(screen.find("\x1b[5;5f   |            Friday Night - league table, season 2             |   "),
+            std::string::npos);
+  // A name from another board reaches the screens inert.
+  EXPECT_NE(screen.find("\x1b[7;5f   |  \x1b[1m 1]   990 BETA             Eve [2J              escaped 4  \x1b[0m |   "),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("revision 7 of 2027-01-03, 1 games"), std::string::npos);
+  EXPECT_NE(screen.find("Press a key to continue.."), std::string::npos);
+  // The key that ended the table is no choice: the title comes back.
+  EXPECT_EQ(ScreensShown(), (std::vector<std::string>{"THE TITLE", "THE TITLE"}));
 }
 
 }  // namespace
