@@ -98,9 +98,11 @@ struct Disposal {
   std::string reason;  // empty: merged or already merged, removed
 };
 
+// Packets are .lpk files, not FTN mail packets (.pkt), which binkd renames
+// by a scheme of its own when one of the name is there already.
 bool IsPacketName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
-  std::size_t at = name.rfind(".pkt");
+  std::size_t at = name.rfind(".lpk");
   if (at == std::string::npos) return false;
   const std::string rest = name.substr(at + 4);
   // binkd keeps a second file of the same name as "name.1", "name.2", ...
@@ -141,7 +143,7 @@ std::string MergePacket(Hub& hub, Ledger& ledger, const HubState& state, const s
   for (const LeagueGame& g : packet.games) {
     insert.Reset();
     insert.Bind(1, g.id).Bind(2, packet.season).Bind(3, g.board).Bind(4, g.node).Bind(5, g.played).Bind(6, g.score);
-    insert.Bind(7, g.room).Bind(8, g.rooms).Bind(9, g.escaped ? 1 : 0).Bind(10, g.name).Bind(11, packet.serial);
+    insert.Bind(7, g.room).Bind(8, g.rooms).Bind(9, g.escaped ? 1 : 0).BindBlob(10, g.name).Bind(11, packet.serial);
     insert.Bind(12, now);
     insert.Step();
     if (!insert.Ok()) return "the ledger refused it: " + ledger.Error();
@@ -176,7 +178,7 @@ std::string QuarantineName(const Hub& hub, const std::string& board, const std::
   for (char& c : stamp) {
     if (c == ':') c = '-';
   }
-  return hub.Path("quarantine/" + board + "/" + stamp + "-" + sha.substr(0, 16) + ".pkt");
+  return hub.Path("quarantine/" + board + "/" + stamp + "-" + sha.substr(0, 16) + ".lpk");
 }
 
 // Places the current revision of the table in the outbox of every member

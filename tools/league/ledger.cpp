@@ -44,6 +44,14 @@ Ledger::Statement& Ledger::Statement::Bind(int at, int64_t value) {
 }
 
 Ledger::Statement& Ledger::Statement::Bind(int at, const std::string& value) {
+  if (ok_) {
+    ok_ = sqlite3_bind_text(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
+          SQLITE_OK;
+  }
+  return *this;
+}
+
+Ledger::Statement& Ledger::Statement::BindBlob(int at, const std::string& value) {
   // A blob keeps every byte of a name, whatever its encoding.
   if (ok_) {
     ok_ = sqlite3_bind_blob(statement_, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==

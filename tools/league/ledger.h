@@ -31,7 +31,9 @@ class Ledger {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& Bind(int at, int64_t value);
-    Statement& Bind(int at, const std::string& value);
+    Statement& Bind(int at, const std::string& value);  // as text
+    // As raw bytes: a player's name may hold any bytes at all.
+    Statement& BindBlob(int at, const std::string& value);
     // True while a row is there; Done() tells a finished statement from an error.
     bool Step();
     bool Ok() const { return ok_; }

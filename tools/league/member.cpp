@@ -185,7 +185,7 @@ std::vector<LeagueGame> UnconfirmedGames(const Member& member, const LeagueTable
 }
 
 std::string PacketName(const Member& member, int64_t serial) {
-  return member.settings.board + "-" + std::to_string(serial) + ".pkt";
+  return member.settings.board + "-" + std::to_string(serial) + ".lpk";
 }
 
 // Writes the packet under a dot name (binkd never sends those), then renames
@@ -209,7 +209,7 @@ bool QueuePacket(Member& member, int64_t serial, int& games, std::string& name, 
   if (!WriteWhole(outbox + "/" + name, body + SignatureLine(HmacHex(member.keyHex, body)), 0644, why)) return false;
   for (const std::string& old : RegularFiles(outbox)) {
     const bool ours = old.rfind(member.settings.board + "-", 0) == 0 && old.size() > 4 &&
-                      old.compare(old.size() - 4, 4, ".pkt") == 0;
+                      old.compare(old.size() - 4, 4, ".lpk") == 0;
     const bool leftover = old.rfind("." + member.settings.board + "-", 0) == 0 && old.find(".tmp") != std::string::npos;
     if (old != name && (ours || leftover)) ::unlink((outbox + "/" + old).c_str());
   }
