@@ -200,6 +200,10 @@ class LeagueNet {
     return Run(argv, env_);
   }
   void SetEnvironment(std::vector<std::string> env) { env_ = std::move(env); }
+  // What a board's event is run under: ip netns exec <its host>.
+  void SetBoardPrefix(const std::string& board, std::vector<std::string> prefix) {
+    boardPrefix_[board] = std::move(prefix);
+  }
 
   void InitHub(const std::string& listen) {
     hubListen_ = listen;
@@ -294,7 +298,8 @@ class LeagueNet {
   int DailyEvent(const std::string& board, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"event", "--door", At(board).door};
     args.insert(args.end(), extra.begin(), extra.end());
-    const RunResult r = Tool(args);
+    const auto prefix = boardPrefix_.find(board);
+    const RunResult r = Tool(args, prefix == boardPrefix_.end() ? std::vector<std::string>{} : prefix->second);
     lastOutput_ = r.output;
     return r.code;
   }
@@ -303,6 +308,7 @@ class LeagueNet {
   ScratchDir root_;
   std::vector<std::string> prefix_;
   std::vector<std::string> env_;
+  std::map<std::string, std::vector<std::string>> boardPrefix_;
   std::string hubListen_;
   std::deque<Board> boards_;
   std::unique_ptr<ChildProcess> hub_;
