@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every shell command of README.md's "Installing for a BBS" section and
-# of SKARROW.DOC's sections 3 (installing), 9.1 (watching a node) and 12.10
-# (checking the maps) as written, in their order, as root, as a sysop types
+# of SKARROW.DOC's sections 3 (installing), 9.1 (watching a node), 12.10
+# (checking the maps) and 13 (a league: its hub and a member board on this
+# one machine, with the real binkd) as written, in their order, as root, as a sysop types
 # them into one shell on a fresh Debian 12 without sudo. Each file gets a
 # scratch copy of this machine of its own: a mount namespace with an overlay
 # whose lower layer is / and whose upper layer is a scratch folder, with
@@ -43,8 +44,8 @@ commands_of() {
       ;;
     *)
       awk '
-        /^[0-9]+\. [A-Z][A-Z]/ { inside = ($1 == "3.") ; next }
-        /^[0-9]+\.[0-9]+ / { if ($1 == "9.1" || $1 == "12.10") inside = 1; else if ($1 !~ /^3\./) inside = 0; next }
+        /^[0-9]+\. [A-Z][A-Z]/ { inside = ($1 == "3." || $1 == "13.") ; next }
+        /^[0-9]+\.[0-9]+ / { if ($1 == "9.1" || $1 == "12.10") inside = 1; else if ($1 !~ /^(3|13)\./) inside = 0; next }
         inside && /^  [^ ]/ { print substr($0, 3) }
       ' "$file"
       ;;
@@ -104,6 +105,10 @@ if [ "${1:-}" = --run ]; then
       *"skarrow-mapcheck"*) expect="14 rooms checked: 0 errors" ;;
       *"--setup"*) expect="files copied into /srv/bbs/doors/skarrowpit" ;;
       "apt install ./"*) expect="skarrowpit" ;;
+      *"skarrow-league init-hub"*) expect="hub of league \"Friday Night\" made in /srv/league" ;;
+      *"skarrow-league join"*) expect="joined league \"Friday Night\" as board ACME" ;;
+      *"skarrow-league status --dir"*) expect="ACME             1:1/2" ;;
+      *"skarrow-league status --door"*) expect="last poll: 20" ;;
     esac
     case $command in *skarrow-monitor*) [ -n "$node_session" ] || start_node ;; esac
     started=$SECONDS

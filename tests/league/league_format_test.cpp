@@ -2,6 +2,7 @@
 // hub's table, and how the table is drawn.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,37 @@ TEST(LeagueFormat, TheMembersSettingsComeBack) {
   EXPECT_EQ(back.seasonStart, kJan3);
   EXPECT_FALSE(ParseMemberSettings("league L\nboard ../etc\n", back, why));
   EXPECT_FALSE(ParseMemberSettings("board ACME\n", back, why));
+}
+
+}  // namespace
+}  // namespace skarrow
+
+namespace skarrow {
+namespace {
+
+// The examples of the sysop's manual are files the readers take.
+std::string ManualExample(const std::string& firstLine) {
+  std::ifstream in(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC");
+  std::string text;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "    " + firstLine) inside = true;
+    if (!inside) continue;
+    if (line.rfind("    signature ", 0) == 0) break;
+    text += line.substr(4) + "\n";
+  }
+  return text;
+}
+
+TEST(LeagueFormat, TheManualsExamplesAreFilesTheReadersTake) {
+  std::string why;
+  LeaguePacket packet;
+  ASSERT_TRUE(ParsePacketBody(ManualExample("SKARROW-LEAGUE PACKET 1"), packet, why)) << why;
+  EXPECT_EQ(packet.games.size(), 2u);
+  EXPECT_EQ(PacketBody(packet), ManualExample("SKARROW-LEAGUE PACKET 1"));
+  LeagueTable table;
+  ASSERT_TRUE(ParseTableBody(ManualExample("SKARROW-LEAGUE TABLE 1"), table, why)) << why;
+  EXPECT_EQ(TableBody(table), ManualExample("SKARROW-LEAGUE TABLE 1"));
 }
 
 }  // namespace
