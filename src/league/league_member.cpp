@@ -69,8 +69,9 @@ LeagueStatus RecordLeagueGame(Platform& platform, const LeagueGame& game, std::s
   entry.board = journal.head.board;
   const int64_t number = journal.lastNumber + 1;
   entry.id = JournalGameId(journal.head, number);
-  std::string line = JournalGameLine(number, entry);
-  if (!journal.endsWithLineFeed) line.insert(0, "\n");
+  // One write: the line end that a torn line lacks, then the new line.
+  std::string line(journal.endsWithLineFeed ? 0 : 1, '\n');
+  line.append(JournalGameLine(number, entry));
   if (platform.AppendFile(kLeagueJournalFile, line, error) != OpenStatus::Ok) {
     why = Errno("cannot write", kLeagueJournalFile, error);
     return LeagueStatus::Failed;

@@ -32,7 +32,7 @@ std::string RecordGameForLeague(Door& door) {
 
 void ReportLeagueFailure(Door& door, const std::string& problem) {
   constexpr const char* kMessage = "Error: the league could not record this game. Press a key.";
-  LogError(door, "league", kMessage, " " + InertText(problem));
+  LogError(door, "league", kMessage, " why=" + LogText(problem));
   PopupBox(door, 2, 12, 0, kMessage);
 }
 
@@ -44,7 +44,7 @@ bool ShowLeagueTable(Door& door) {
   SendBoth(door, "\x1b[2J");
   if (status == LeagueStatus::Failed) {
     constexpr const char* kMessage = "Error: the league table cannot be read. Press a key.";
-    LogError(door, "league", kMessage, " " + InertText(why));
+    LogError(door, "league", kMessage, " why=" + LogText(why));
     PopupBox(door, 5, 12, 0, kMessage);
     return true;
   }

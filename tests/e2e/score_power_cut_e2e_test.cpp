@@ -10,7 +10,9 @@
 //    folder is fsynced.
 // In every such state the score file must hold a whole list: the one an
 // update last told its game was saved, or one placed after it; before the
-// first save also none, an empty file or the first list.
+// first save also none, an empty file or the first list. In a door folder
+// of a league, the league's journal must hold every game told saved, each
+// on a whole line.
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "league/league_format.h"
+#include "league/league_member.h"
 #include "support/pty_harness.h"
 #include "support/score_list.h"
 
@@ -189,13 +193,14 @@ class DiskModel {
     }
   }
 
-  // Every content the score file can have after a power cut now (nullopt:
-  // no file of that name).
-  std::set<std::optional<std::string>> CrashStates() const {
+  // Every content the score file (or `path`) can have after a power cut now
+  // (nullopt: no file of that name).
+  std::set<std::optional<std::string>> CrashStates(const std::string& path = "") const {
+    const std::string& file = path.empty() ? scoreFile_ : path;
     std::set<std::optional<std::string>> states;
     std::map<std::string, int> names = durableNames_;
     for (std::size_t applied = 0;; ++applied) {
-      auto named = names.find(scoreFile_);
+      auto named = names.find(file);
       if (named == names.end()) {
         states.insert(std::nullopt);
       } else {
@@ -340,10 +345,12 @@ struct Verdict {
   int crashPoints = 0;
   int statesChecked = 0;
   std::vector<std::string> faults;
+  std::vector<std::string> journalFaults;  // those of the league's journal alone
 };
 
 // Replays the log through the model and judges every crash state.
-Verdict Judge(const std::vector<Event>& events, const std::string& scoreFile, DiskModel::Options options) {
+Verdict Judge(const std::vector<Event>& events, const std::string& scoreFile, DiskModel::Options options,
+              const std::string& journalFile = "") {
   DiskModel model(options);
   model.SetScoreFile(scoreFile);
   Verdict v;
@@ -361,6 +368,31 @@ Verdict Judge(const std::vector<Event>& events, const std::string& scoreFile, Di
       if (!model.Allowed(state, why) && v.faults.size() < 5) {
         v.faults.push_back("power cut after event " + std::to_string(i) + " (" +
                            (i > 0 ? events[i - 1].op : std::string("start")) + "): " + why);
+      }
+    }
+    if (journalFile.empty() || model.Saved() < 1) continue;
+    // Every game told saved is on a whole line of the journal; only a line
+    // after them may be torn.
+    for (const auto& state : model.CrashStates(journalFile)) {
+      ++v.statesChecked;
+      JournalContent journal;
+      std::string why;
+      std::string fault;
+      if (!state) {
+        fault = "no journal after a save";
+      } else if (!ParseJournal(*state, journal, why)) {
+        fault = "the journal's head is not whole: " + why;
+      } else if (static_cast<int>(journal.games.size()) < model.Saved()) {
+        fault = std::to_string(journal.games.size()) + " games in the journal, " + std::to_string(model.Saved()) +
+                " told saved";
+      } else if (journal.damagedLines > 1) {
+        fault = "more than one torn line in the journal";
+      }
+      if (!fault.empty() && v.journalFaults.size() < 5) {
+        const std::string where = "power cut after event " + std::to_string(i) + " (" +
+                                  (i > 0 ? events[i - 1].op : std::string("start")) + "): ";
+        v.journalFaults.push_back(where + fault);
+        if (v.faults.size() < 5) v.faults.push_back(where + fault);
       }
     }
   }
@@ -393,10 +425,10 @@ void PlayEscapes(const std::string& dir, const std::string& name, int games, con
 // Plays the games of the power-cut test with the score file in the door's
 // folder or (`linked`) behind a symbolic link to a list in another folder,
 // and judges every power cut.
-void PowerCutRun(bool linked) {
+void PowerCutRun(bool linked, bool league = false) {
   const int runs = EnvOr("SKARROW_POWER_CUT_RUNS", 2);
   const int gamesPerRun = EnvOr("SKARROW_POWER_CUT_GAMES", 2);
-  ScratchDir root(std::string("PowerCut") + (linked ? "Linked" : "Plain"));
+  ScratchDir root(std::string("PowerCut") + (linked ? "Linked" : "Plain") + (league ? "League" : ""));
   const std::string dir = root.path() + "/door";
   root.Write("door/PEDETITL.TXT", std::string(kTitle) + "\r\n");
   root.Write("door/PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
@@ -406,6 +438,14 @@ void PowerCutRun(bool linked) {
              "#####\r\n"
              "#S0 #\r\n"
              "#####\r\n");
+  std::string journalFile;
+  if (league) {
+    MemberSettings settings;
+    settings.league = "Power Cut League";
+    settings.board = "CUT";
+    root.Write(std::string("door/") + kLeagueSettingsFile, MemberSettingsText(settings));
+    journalFile = dir + "/" + kLeagueJournalFile;
+  }
   std::string scoreFile = dir + "/pedescor.dat";
   if (linked) {
     std::filesystem::create_directories(root.path() + "/shared");
@@ -419,7 +459,7 @@ void PowerCutRun(bool linked) {
   }
   const std::vector<Event> events = ReadLog(log);
 
-  const Verdict v = Judge(events, scoreFile, {});
+  const Verdict v = Judge(events, scoreFile, {}, journalFile);
   for (const std::string& fault : v.faults) ADD_FAILURE() << fault;
 
   // What the door placed: the fresh list, then one list per game, each a
@@ -451,17 +491,30 @@ void PowerCutRun(bool linked) {
   const std::string final((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(final, placed.back());
 
+  if (league) {
+    JournalContent journal;
+    std::string why;
+    ASSERT_TRUE(ParseJournal(root.Read(std::string("door/") + kLeagueJournalFile), journal, why)) << why;
+    EXPECT_EQ(static_cast<int>(journal.games.size()), runs * gamesPerRun);
+  }
+
   // The model finds what a missing fsync would cost: without the file's, a
   // name can reach the disk before the list it names; without the folder's,
   // a game told it was saved can be lost.
   DiskModel::Options noFileSync;
   noFileSync.honourFileSync = false;
-  const Verdict withoutFileSync = Judge(events, scoreFile, noFileSync);
+  const Verdict withoutFileSync = Judge(events, scoreFile, noFileSync, journalFile);
   ASSERT_FALSE(withoutFileSync.faults.empty()) << "the model must catch a missing file fsync";
   DiskModel::Options noFolderSync;
   noFolderSync.honourFolderSync = false;
-  const Verdict withoutFolderSync = Judge(events, scoreFile, noFolderSync);
+  const Verdict withoutFolderSync = Judge(events, scoreFile, noFolderSync, journalFile);
   ASSERT_FALSE(withoutFolderSync.faults.empty()) << "the model must catch a missing folder fsync";
+  if (league) {
+    // Without the journal's own fsync a game the list shows can be missing
+    // from the league, and the model sees it.
+    ASSERT_FALSE(withoutFileSync.journalFaults.empty()) << "the model must catch a journal left unsynced";
+    std::printf("  without the journal's fsync: %s\n", withoutFileSync.journalFaults[0].c_str());
+  }
 
   std::printf(
       "power cut, %s: %d games, %d crash points, %d disk states checked\n"
@@ -475,6 +528,8 @@ void PowerCutRun(bool linked) {
 TEST(ScorePowerCut, EveryMomentOfAnUpdateLeavesTheSavedListOrALaterOne) { PowerCutRun(false); }
 
 TEST(ScorePowerCut, AListBehindALinkIsSyncedInItsOwnFolder) { PowerCutRun(true); }
+
+TEST(ScorePowerCut, AGameTheListShowsIsInTheLeaguesJournalAfterAnyPowerCut) { PowerCutRun(false, true); }
 
 }  // namespace
 }  // namespace skarrow

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "league_net.h"
+#include "terminal/output.h"
 
 namespace skarrow {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(LeagueKills, TheDoorKilledInItsScoreUpdate) {
       door.caller.node = static_cast<int16_t>(node);
       StartClock(door);
       for (int game = 0;; ++game) {
-        door.caller.name = "n" + std::to_string(node) + " g" + std::to_string(game);
+        door.caller.name = Format("n%d g%d", node, game);
         door.game.score = static_cast<uint16_t>(1 + game % 7);
         door.game.room = 1;
         door.game.highestRoom = 1;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "league_net.h"
+#include "terminal/output.h"
 
 namespace skarrow {
 namespace {
@@ -126,7 +127,7 @@ TEST(LeagueNetns, ManyBoardsConvergeWithinTwoRoundsAfterTheFaults) {
     for (int i = 0; i < boards; ++i) {
       std::vector<std::pair<std::string, uint16_t>> list;
       for (int g = played; g < upTo; ++g) {
-        list.emplace_back("p" + std::to_string(g), static_cast<uint16_t>(random() % 65536));
+        list.emplace_back(Format("p%d", g), static_cast<uint16_t>(random() % 65536));
       }
       ASSERT_TRUE(leaguetest::EndGamesAt(net.At(names[static_cast<std::size_t>(i)]).door, list));
     }
