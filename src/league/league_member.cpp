@@ -1,5 +1,6 @@
 #include "league/league_member.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace skarrow {
@@ -52,17 +53,51 @@ LeagueStatus RecordLeagueGame(Platform& platform, const LeagueGame& game, std::s
     why = Errno("cannot create", kLeagueJournalFile, error);
     return LeagueStatus::Failed;
   }
-  std::string text;
-  if (ReadAll(platform, kLeagueJournalFile, text, error) != OpenStatus::Ok) {
+  // The journal is read a line at a time: a board's years of games cost
+  // a node no more memory at the end of a game than a line does.
+  std::unique_ptr<InputFile> file;
+  if (platform.OpenRead(kLeagueJournalFile, Share::DenyNone, file, error) != OpenStatus::Ok) {
     why = Errno("cannot read", kLeagueJournalFile, error);
     return LeagueStatus::Failed;
   }
+  std::string headLine;
+  std::string line;
   JournalContent journal;
+  int64_t lastNumber = 0;
+  bool endsWithLineFeed = true;
   std::string problem;
-  if (!ParseJournal(text, journal, problem)) {
-    why = std::string(kLeagueJournalFile) + ": " + problem;
+  for (int c = 0; c >= 0;) {
+    c = file->Get();
+    if (c >= 0) line += static_cast<char>(c);
+    if (c >= 0 && c != '\n' && line.size() <= kLeagueLineLimit + 1) continue;
+    if (c >= 0 && c != '\n') {
+      // A line past any the journal writes: skipped to its end.
+      while ((c = file->Get()) >= 0 && c != '\n') {
+      }
+      endsWithLineFeed = c == '\n';
+      line.clear();
+      continue;
+    }
+    if (line.empty()) break;
+    endsWithLineFeed = line.back() == '\n';
+    if (headLine.empty()) {
+      headLine = line;
+      if (!ParseJournal(headLine, journal, problem)) {
+        why = std::string(kLeagueJournalFile) + ": " + problem;
+        return LeagueStatus::Failed;
+      }
+    } else if (ParseJournal(headLine + line, journal, problem) && !journal.games.empty()) {
+      lastNumber = std::max(lastNumber, journal.games.back().first);
+    }
+    line.clear();
+  }
+  file.reset();
+  if (headLine.empty()) {
+    why = std::string(kLeagueJournalFile) + ": the journal's first line is not whole";
     return LeagueStatus::Failed;
   }
+  journal.lastNumber = lastNumber;
+  journal.endsWithLineFeed = endsWithLineFeed;
   // The board keeps the name its journal began with: the ids already given
   // out carry it.
   LeagueGame entry = game;
@@ -70,9 +105,9 @@ LeagueStatus RecordLeagueGame(Platform& platform, const LeagueGame& game, std::s
   const int64_t number = journal.lastNumber + 1;
   entry.id = JournalGameId(journal.head, number);
   // One write: the line end that a torn line lacks, then the new line.
-  std::string line(journal.endsWithLineFeed ? 0 : 1, '\n');
-  line.append(JournalGameLine(number, entry));
-  if (platform.AppendFile(kLeagueJournalFile, line, error) != OpenStatus::Ok) {
+  std::string record(journal.endsWithLineFeed ? 0 : 1, '\n');
+  record.append(JournalGameLine(number, entry));
+  if (platform.AppendFile(kLeagueJournalFile, record, error) != OpenStatus::Ok) {
     why = Errno("cannot write", kLeagueJournalFile, error);
     return LeagueStatus::Failed;
   }

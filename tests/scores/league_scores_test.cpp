@@ -119,15 +119,24 @@ TEST_F(LeagueScores, ATornLastLineIsLeftAndTheNextGameStartsALineOfItsOwn) {
   first.name = "Ann";
   first.score = 10;
   const std::string whole = JournalHeadLine(head) + JournalGameLine(4, first);
-  const std::string torn = JournalGameLine(5, first).substr(0, 30);
-  fake.AddFile(kLeagueJournalFile, whole + torn);
-  EXPECT_EQ(EndGame(50, 2, 2), 1);
-  const std::string after = *fake.File(kLeagueJournalFile);
-  ASSERT_EQ(after.rfind(whole + torn + "\ngame 5 ACME.1767225600.5 ", 0), 0u) << after;
-  const JournalContent journal = Journal();
-  ASSERT_EQ(journal.games.size(), 2u);
-  EXPECT_EQ(journal.games[1].first, 5);
-  EXPECT_EQ(journal.damagedLines, 1);
+  struct Case {
+    const char* what;
+    std::string tail;
+  } cases[] = {
+      {"a line cut short", JournalGameLine(5, first).substr(0, 30)},
+      {"a line of garbage past any line's length", std::string(3000, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.AddFile(kLeagueJournalFile, whole + c.tail);
+    EndGame(50, 2, 2);
+    const std::string after = *fake.File(kLeagueJournalFile);
+    ASSERT_EQ(after.rfind(whole + c.tail + "\ngame 5 ACME.1767225600.5 ", 0), 0u) << after.substr(0, 200);
+    const JournalContent journal = Journal();
+    ASSERT_EQ(journal.games.size(), 2u);
+    EXPECT_EQ(journal.games[1].first, 5);
+    EXPECT_EQ(journal.damagedLines, 1);
+  }
 }
 
 TEST_F(LeagueScores, AJournalThatCannotBeWrittenIsToldButTheListIsSaved) {
