@@ -59,30 +59,19 @@ CellPos FallbackStart(Door& door, CellPos start) {
                  static_cast<int16_t>(std::clamp<int>(start.y, kFieldTop, kFieldBottom))};
 }
 
-void StartPede(Door& door) {
-  PlayerPede& p = door.player;
-  const RoomStart& start = door.items.start;
+// The 'pede set going from where PlacePede put it; keys typed before the
+// room was there are dropped.
+void BeginPede(Door& door) {
   // The wall clock, so that each run of the program plays differently.
   door.random.Seed(static_cast<uint32_t>(door.platform.WallSeconds()));
-  WriteStatusLine(door);
-  p.direction = start.direction;
-  CellPos head{start.x, start.y};
-  // The walk reads through DisplayAt, which shows '#' outside the plane, and
-  // only a blank cell of the playfield ends it: never the status line.
-  const Step step = DirectionStep(p.direction);
-  auto blank = [&door](CellPos c) { return InPlayfield(c.x, c.y) && DisplayAt(door, c.x, c.y) == ' '; };
-  for (int i = 0; i < kWalkSteps && !blank(head); ++i) {
-    head.x = static_cast<int16_t>(head.x + step.dx);
-    head.y = static_cast<int16_t>(head.y + step.dy);
-  }
-  if (!blank(head)) head = FallbackStart(door, CellPos{start.x, start.y});
-  p.Head() = head;
-  // The body folds into the head and unfolds as the head moves on.
-  for (int i = kPlayerNeck; i >= p.tail; --i) p.segments[i] = CellPos{};
-  PutDisplay(door, '@', head.x, head.y);
   DropWaitingKeys(door);
-  p.directionChosen = true;
+  door.player.directionChosen = true;
   RestartTicks(door);
+}
+
+void StartPede(Door& door) {
+  PlacePede(door);
+  BeginPede(door);
 }
 
 void LosePede(Door& door, RoomEnd how) {
@@ -180,6 +169,33 @@ Outcome PlayRoom(Door& door) {
 
 }  // namespace
 
+void PlacePede(Door& door) {
+  PlayerPede& p = door.player;
+  const RoomStart& start = door.items.start;
+  WriteStatusLine(door);
+  p.direction = start.direction;
+  CellPos head{start.x, start.y};
+  // The walk reads through DisplayAt, which shows '#' outside the plane, and
+  // only a blank cell of the playfield ends it: never the status line.
+  const Step step = DirectionStep(p.direction);
+  auto blank = [&door](CellPos c) { return InPlayfield(c.x, c.y) && DisplayAt(door, c.x, c.y) == ' '; };
+  for (int i = 0; i < kWalkSteps && !blank(head); ++i) {
+    head.x = static_cast<int16_t>(head.x + step.dx);
+    head.y = static_cast<int16_t>(head.y + step.dy);
+  }
+  if (!blank(head)) head = FallbackStart(door, CellPos{start.x, start.y});
+  p.Head() = head;
+  // The body folds into the head and unfolds as the head moves on.
+  for (int i = kPlayerNeck; i >= p.tail; --i) p.segments[i] = CellPos{};
+  PutDisplay(door, '@', head.x, head.y);
+}
+
+void ReadyRoom(Door& door) {
+  EmptyFoodAndTrail(door);
+  door.planes.inverseTopRow = true;
+  PlacePede(door);
+}
+
 void PlayGame(Door& door) {
   GameState& g = door.game;
   StartOfGame(door);
@@ -197,9 +213,8 @@ void PlayGame(Door& door) {
     }
     DrawSysopBar(door);
     link_drain(door);
-    EmptyFoodAndTrail(door);
-    door.planes.inverseTopRow = true;
-    StartPede(door);
+    ReadyRoom(door);
+    BeginPede(door);
     switch (PlayRoom(door)) {
       case Outcome::NextRoom:
         continue;

@@ -253,6 +253,8 @@ class Checker : private MapReportSink {
   std::set<std::tuple<int, int, DirectionCode>> approaches_;
   std::set<std::pair<int, int>> doorsReported_;
   bool escapeReached_ = false;
+  std::vector<RoomWay> ways_;
+  std::vector<int> unreachable_;
 };
 
 void Checker::CheckParameters() {
@@ -674,6 +676,8 @@ void Checker::Enter(int fromRoom, int doorIndex, DirectionCode direction) {
   const int doorLine = from.lines.doorLine[static_cast<std::size_t>(number)];
   const Room& to = rooms_[from.doors[static_cast<std::size_t>(number)].dest];
   reached_[static_cast<std::size_t>(to.number)] = true;
+  ways_.push_back(RoomWay{fromRoom, number, doorIndex % kColumns, doorIndex / kColumns,
+                          static_cast<int>(direction), to.number});
   const Step step = DirectionStep(direction);
   int x = doorIndex % kColumns;
   int y = doorIndex / kColumns;
@@ -794,6 +798,7 @@ void Checker::Explore() {
                    x, y));
     }
     if (!reached_[static_cast<std::size_t>(room.number)]) {
+      unreachable_.push_back(room.number);
       Error(room, 0, Format("room %d cannot be reached from room 1", room.number));
     }
   }
@@ -819,6 +824,9 @@ CheckResult Checker::Run() {
   }
   phase_ = Phase::Explore;
   Explore();
+  result.ways = std::move(ways_);
+  result.unreachable = std::move(unreachable_);
+  result.escapeReached = escapeReached_;
 
   for (std::size_t order = 0; order < unlisted_.size(); ++order) {
     const Unlisted& unlisted = unlisted_[order];
