@@ -45,24 +45,28 @@ void ShowMark(Door& door, int row) { SendBoth(door, Format("\x1b[%d;10f\x1b[5m*\
 
 }  // namespace
 
+OpenStatus OpenScoresToShow(Platform& platform, std::unique_ptr<InputFile>& file, int& error) {
+  // Every failed open counts, whatever the reason: the table is only for
+  // show, and six tries keep the wait bounded.
+  for (int attempt = 1;; ++attempt) {
+    const OpenStatus status = platform.OpenRead(kScoreFile, Share::DenyWrite, file, error);
+    if (status == OpenStatus::Ok || attempt >= kLockTries) return status;
+    platform.SleepMs(kLockRetryMs);
+  }
+}
+
 void ShowHighScores(Door& door, int position) {
   SendBoth(door, "\x1b[4;5f  (*>------------------------------------------------------------<*)  ");
   SendBoth(door, "\x1b[5;5f   |                    Skarrowpit High Scores                    |   ");
   SendBoth(door, "\x1b[6;5f  (*>------------------------------------------------------------<*)  ");
 
-  // Every failed open counts, whatever the reason: the table is only for
-  // show, and six tries keep the wait bounded.
   std::unique_ptr<InputFile> file;
-  for (int attempt = 1;; ++attempt) {
-    int error = 0;
-    if (door.platform.OpenRead(kScoreFile, Share::DenyWrite, file, error) == OpenStatus::Ok) break;
-    if (attempt >= kLockTries) {
-      constexpr const char* kMessage = "HS Error: scores file has been network-locked too long. Press a key.";
-      LogError(door, "score-file", kMessage, Format(" errno=%d", error));
-      PopupBox(door, 5, 12, 0, kMessage);
-      return;
-    }
-    door.platform.SleepMs(kLockRetryMs);
+  int error = 0;
+  if (OpenScoresToShow(door.platform, file, error) != OpenStatus::Ok) {
+    constexpr const char* kMessage = "HS Error: scores file has been network-locked too long. Press a key.";
+    LogError(door, "score-file", kMessage, Format(" errno=%d", error));
+    PopupBox(door, 5, 12, 0, kMessage);
+    return;
   }
   TextReader reader(*file);
 

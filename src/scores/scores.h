@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace skarrow {
 
@@ -33,5 +36,10 @@ bool ReadScoreEntry(TextReader& reader, ScoreEntry& entry);
 int UpdateScores(Door& door);
 // The high-score table with the entry at `position` marked (0: none).
 void ShowHighScores(Door& door, int position);
+// Opens "pedescor.dat" to read it as the table does: other programs may read
+// it but not write it while `file` lives (no update can run meanwhile), and
+// every failed open counts as one of six tries two seconds apart. The status
+// of the last try: Ok with `file` open, otherwise `error` says why.
+OpenStatus OpenScoresToShow(Platform& platform, std::unique_ptr<InputFile>& file, int& error);
 
 }  // namespace skarrow

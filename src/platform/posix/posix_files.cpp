@@ -299,12 +299,16 @@ std::string ResolvePath(const std::string& name) {
   return dir + (best.empty() ? base : best);
 }
 
-OpenStatus PosixPlatform::OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
-                                   int& error) {
+OpenStatus OpenFileToRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file, int& error) {
   int fd = -1;
   OpenStatus status = OpenLocked(name, share, 0, fd, error);
   if (status == OpenStatus::Ok) file = std::make_unique<PosixInputFile>(fd);
   return status;
+}
+
+OpenStatus PosixPlatform::OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
+                                   int& error) {
+  return OpenFileToRead(name, share, file, error);
 }
 
 OpenStatus PosixPlatform::CreateIfMissing(const std::string& name, std::string_view content, int& error) {

@@ -116,6 +116,12 @@ class PosixPlatform : public Platform {
 // Descriptors a wait polls for the monitors at most.
 inline constexpr std::size_t kMonitorPollSlots = 9;
 
+// PosixPlatform::OpenRead without the rest of the platform, for a tool that
+// reads the door's files under the door's locks: `name` opened for reading
+// with the lock of `share` (waiting a quarter of a second at most while
+// another program holds it; Held then), only a regular file.
+OpenStatus OpenFileToRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file, int& error);
+
 // Maps a program file name to a Linux path: backslashes become slashes, and
 // when the exact name does not exist a case-insensitive match in the same
 // directory is used. Implemented in posix_files.cpp.
