@@ -102,6 +102,8 @@ if [ "${1:-}" = --run ]; then
       # in one piece.
       *"skarrow-monitor 3"*) keys=$'\x1d' expect="Local user             Time left:240" ;;
       *"skarrow-monitor"*) expect="LOCAL    local  Local user" ;;
+      *"skarrow-mapcheck --show 3"*) expect="MAP3.TXT: 0 errors, 0 warnings" ;;
+      *"skarrow-mapcheck --"*) ;;
       *"skarrow-mapcheck"*) expect="14 rooms checked: 0 errors" ;;
       *"--setup"*) expect="files copied into /srv/bbs/doors/skarrowpit" ;;
       "apt install ./"*) expect="skarrowpit" ;;

@@ -71,6 +71,16 @@ std::string DotText(std::string_view text) {
   return out;
 }
 
+// A DOT string's content as plain text again.
+std::string PlainText(const std::string& dot) {
+  std::string out;
+  for (std::size_t i = 0; i < dot.size(); ++i) {
+    if (dot[i] == '\\' && i + 1 < dot.size() && (dot[i + 1] == '\\' || dot[i + 1] == '"')) ++i;
+    out += dot[i];
+  }
+  return out;
+}
+
 class GraphMaker {
  public:
   GraphMaker(const std::string& folder, const CheckResult& result)
@@ -78,7 +88,8 @@ class GraphMaker {
     door_->caller.doorMode = kLocal;
   }
 
-  std::string Make();
+  // The graph as DOT, and the same as a listing of plain text.
+  std::string Make(bool text);
 
  private:
   void LoadRoom(int number);
@@ -204,7 +215,7 @@ std::string GraphMaker::SourcesText(int bit, bool clear) const {
   return name + (clear ? ": cleared by " : ": set by ") + text;
 }
 
-std::string GraphMaker::Make() {
+std::string GraphMaker::Make(bool asText) {
   ReadParameters(*door_);
   for (int number = 1; number <= kLastRoom; ++number) {
     rooms_[static_cast<std::size_t>(number)].present = platform_.Exists(Format("MAP%d.TXT", number));
@@ -220,6 +231,7 @@ std::string GraphMaker::Make() {
   std::set<int> missing;
   bool escape = false;
   std::string edges;
+  std::string listing;
   for (int number = 1; number <= kLastRoom; ++number) {
     const GraphRoom& room = rooms_[static_cast<std::size_t>(number)];
     if (!room.present) continue;
@@ -235,6 +247,11 @@ std::string GraphMaker::Make() {
       style += ", style=\"rounded,filled\", fillcolor=\"#f4c7c3\"";
     }
     dot += Format("  room%d [label=\"%s\"%s];\n", number, label.c_str(), style.c_str());
+    listing += Format("Room %d (MAP%d.TXT)", number, number);
+    if (number == 1) listing += ", where games begin";
+    if (!room.loaded) listing += ", which the loader does not build";
+    if (unreachable.count(number) != 0) listing += ", which cannot be reached from room 1";
+    listing += "\n";
     for (const GraphDoor& door : room.doors) {
       const DoorRecord& record = door.record;
       std::string target;
@@ -262,6 +279,17 @@ std::string GraphMaker::Make() {
                          : opening == "never opens"                          ? "dotted"
                                                                              : "dashed";
       edges += Format("  room%d -> %s [label=\"%s\", style=%s];\n", number, target.c_str(), text.c_str(), line);
+      const std::string to = record.dest == 0 ? std::string("out of the catacombs")
+                             : rooms_[record.dest].present ? Format("room %d", record.dest)
+                                                           : Format("room %d (no MAP%d.TXT)", record.dest, record.dest);
+      std::string item = Format("  door %d%s to %s: %s", door.number, door.named ? "" : " (no @DOOR line)", to.c_str(),
+                                opening.c_str());
+      // The flags' lines under it, as the label has them.
+      for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2)) {
+        const std::size_t end = text.find("\\n", at + 2);
+        item += "\n    " + text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+      }
+      listing += PlainText(item) + "\n";
     }
   }
   if (escape) {
@@ -273,7 +301,7 @@ std::string GraphMaker::Make() {
   }
   dot += edges;
   dot += "}\n";
-  return dot;
+  return asText ? listing : dot;
 }
 
 bool WriteAllTo(int fd, std::string_view bytes) {
@@ -288,9 +316,9 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string CatacombGraph(const std::string& folder, const CheckResult& result) {
+std::string CatacombGraph(const std::string& folder, const CheckResult& result, bool text) {
   GraphMaker maker(folder, result);
-  return maker.Make();
+  return maker.Make(text);
 }
 
 bool RenderGraph(const std::string& graph, const std::string& format, const std::string& path, std::string& error) {

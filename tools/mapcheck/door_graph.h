@@ -17,8 +17,10 @@ namespace skarrow {
 // 'pede's death, a room's @START line). Doors open at the start are solid
 // lines, doors that open later dashed, doors that never open dotted. Every
 // word that comes from the folder (a flag name) is quoted for DOT: nothing
-// in the files can change what the graph says.
-std::string CatacombGraph(const std::string& folder, const CheckResult& result);
+// in the files can change what the graph says. With `text`, the same as a
+// listing: each room, and under it each of its doors, where it leads, when
+// it is open and what sets the flags it waits for.
+std::string CatacombGraph(const std::string& folder, const CheckResult& result, bool text = false);
 
 // Runs Graphviz's `dot` (found on the PATH) on `graph` and puts its picture
 // in `path`: `format` "svg" or "png". The file appears whole or not at all.

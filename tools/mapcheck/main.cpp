@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "Usage: skarrow-mapcheck [DIR]\n"
     "       skarrow-mapcheck --show N [--plain] [--cp437 | --utf8] [DIR]\n"
     "       skarrow-mapcheck --png FILE N [--font FONT] [DIR]\n"
-    "       skarrow-mapcheck --graph [DIR]\n"
+    "       skarrow-mapcheck --graph [--plain] [DIR]\n"
     "       skarrow-mapcheck --graph-svg FILE [DIR]\n"
     "       skarrow-mapcheck --graph-png FILE [DIR]\n"
     "Loads PEDEPARM.TXT and every MAPn.TXT of DIR (default: the current folder) with the\n"
@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "findings under it: UTF-8 on a UTF-8 terminal, otherwise CP437 with ANSI colours;\n"
     "--plain leaves the colours out. --png draws it as a PC text screen into a PNG file\n"
     "(8 x 16 font FONT, default /usr/share/consolefonts/default8x16.psf.gz).\n"
-    "--graph writes the rooms and doors as a Graphviz graph (DOT); --graph-svg and\n"
-    "--graph-png draw it with Graphviz's dot.\n";
+    "--graph writes the rooms and doors as a Graphviz graph (DOT), or with --plain as a\n"
+    "list; --graph-svg and --graph-png draw it with Graphviz's dot.\n";
 
 struct Options {
   enum class Mode { Check, Show, Png, Graph, GraphSvg, GraphPng } mode = Mode::Check;
@@ -108,7 +108,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.folder = a;
     }
   }
-  if ((options.plain || options.forced) && options.mode != Options::Mode::Show) return false;
+  if (options.forced && options.mode != Options::Mode::Show) return false;
+  if (options.plain && options.mode != Options::Mode::Show && options.mode != Options::Mode::Graph) return false;
   return true;
 }
 
@@ -201,7 +202,7 @@ int DrawPng(const Options& options) {
 
 int Graph(const Options& options) {
   const skarrow::CheckResult result = skarrow::CheckFolder(options.folder);
-  const std::string graph = skarrow::CatacombGraph(options.folder, result);
+  const std::string graph = skarrow::CatacombGraph(options.folder, result, options.plain);
   if (options.mode == Options::Mode::Graph) {
     std::fwrite(graph.data(), 1, graph.size(), stdout);
     return 0;
