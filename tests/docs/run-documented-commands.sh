@@ -97,9 +97,7 @@ if [ "${1:-}" = --run ]; then
     expect=
     case $command in
       *"skarrow LOCAL"*) keys=q expect="Enter the catacombs" ;;
-      # The monitor draws the node's screen by its changes: words with
-      # blanks between them come with cursor moves, the reverse status bar
-      # in one piece.
+      # The monitor's watch shows the node's title and its status bar.
       *"skarrow-monitor 3"*) keys=$'\x1d' expect="Local user             Time left:240" ;;
       *"skarrow-monitor"*) expect="LOCAL    local  Local user" ;;
       *"skarrow-mapcheck --show 3"*) expect="MAP3.TXT: 0 errors, 0 warnings" ;;
