@@ -43,6 +43,11 @@ bool ScoresPlatform::ReplaceFile(const std::string&, std::string_view, int& erro
   return false;
 }
 
+OpenStatus ScoresPlatform::AppendFile(const std::string&, std::string_view, int& error) {
+  error = EACCES;
+  return OpenStatus::Failed;
+}
+
 void ScoresPlatform::Terminate(int code) { std::exit(code); }
 
 }  // namespace skarrow

@@ -34,6 +34,7 @@ class ScoresPlatform : public Platform {
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file, int& error) override;
   OpenStatus CreateIfMissing(const std::string&, std::string_view, int& error) override;
   bool ReplaceFile(const std::string&, std::string_view, int& error) override;
+  OpenStatus AppendFile(const std::string&, std::string_view, int& error) override;
   [[noreturn]] void Terminate(int code) override;
 
  private:
