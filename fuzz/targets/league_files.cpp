@@ -79,6 +79,12 @@ SKARROW_FUZZ_TARGET(league_files) {
       if (after.games.size() != before.games.size() + 1) FuzzFailure("a game not journalled once");
       if (after.lastNumber != before.lastNumber + 1) FuzzFailure("a game journalled under another number");
       if (written.compare(0, text.size(), text) != 0) FuzzFailure("a journal changed before its end");
+    } else if (text.empty()) {
+      // An empty journal is begun afresh, as a missing one is: its head,
+      // then the game.
+      if (!ParseJournal(written, after, why) || after.games.size() != 1) {
+        FuzzFailure("an empty journal not begun afresh with its game");
+      }
     } else if (written != text) {
       FuzzFailure("a journal with a damaged head written to");
     }
