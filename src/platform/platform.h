@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/log_sink.h"
+#include "platform/rlogin.h"
 
 namespace skarrow {
 
@@ -54,6 +55,9 @@ struct LineChoice {
   LineKind kind = LineKind::StandardIo;
   int descriptor = -1;  // InheritedDescriptor
   std::string device;   // SerialDevice
+  // The connection opens with an RLOGIN handshake and then carries plain
+  // 8-bit bytes: no telnet, even on a TCP socket.
+  bool rlogin = false;
 };
 
 // What a descriptor that a BBS names for the caller's line is.
@@ -155,9 +159,26 @@ class Platform {
   // the program's own, a socket that is listening or not connected, a
   // missing device), or empty when it can.
   virtual std::string LineProblem() { return std::string(); }
-  // True when ChooseLine found StandardIo to be a TCP socket and speaks
-  // telnet on it.
+  // True when ChooseLine found StandardIo to be a TCP socket and took it
+  // over as /H0 (speaking telnet on it, or RLOGIN when chosen).
   virtual bool LineIsSocketOnStandardIo() { return false; }
+  // The other end of the caller's line when it is an internet socket, in
+  // numeric form ("192.0.2.7", "2001:db8::7"; an IPv4 peer of an IPv6
+  // socket in its IPv4 form), or empty.
+  virtual std::string LinePeerAddress() { return std::string(); }
+  // With LineChoice::rlogin: how far the client's opening has come, read
+  // from the line as it arrives. Never waits (the platform's waits wake on
+  // its bytes). Complete: `opening` holds its fields, the client has been
+  // answered (and asked for its window size) and everything after is the
+  // caller's bytes, without the client's window-size messages. Malformed:
+  // `problem` says why; nothing has been answered and nothing the program
+  // sends reaches the client. Until the opening is complete, nothing the
+  // program sends goes out. Without an RLOGIN line: Malformed.
+  virtual RloginOpeningReader::State LineOpening(RloginOpening& opening, std::string& problem) {
+    static_cast<void>(opening);
+    problem = "the caller's line is no RLOGIN connection";
+    return RloginOpeningReader::State::Malformed;
+  }
 
   // ---- files ----
   // Names are the program's own: a backslash is a directory separator, and when
@@ -212,6 +233,21 @@ class Platform {
   // program ends, so that TakeNodeNumber passes it by; any number of
   // programs may mark the same one. Numbers below 1 are not marked.
   virtual void MarkNodeNumber(int node) { static_cast<void>(node); }
+
+  // ---- secrets ----
+  // A salted, deliberately slow hash of `secret` that holds its salt and
+  // its parameters (never the secret itself), as one line of printable
+  // ASCII without blanks, to be kept in a file. Empty when none can be made.
+  virtual std::string HashSecret(std::string_view secret) {
+    static_cast<void>(secret);
+    return std::string();
+  }
+  // True when `hash` (from HashSecret) was made from `secret`.
+  virtual bool SecretMatches(std::string_view hash, std::string_view secret) {
+    static_cast<void>(hash);
+    static_cast<void>(secret);
+    return false;
+  }
 
   // ---- the game's random numbers ----
   // A number to take instead of the game's next pseudo-random number, so a

@@ -84,7 +84,7 @@ class LineTest : public ::testing::Test {
     Choose(doorFd_);
   }
 
-  void OpenTcp() {
+  void OpenTcp(bool rlogin = false) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -99,7 +99,7 @@ class LineTest : public ::testing::Test {
     doorFd_ = ::accept(listener, nullptr, nullptr);
     ::close(listener);
     ASSERT_GE(doorFd_, 0);
-    Choose(doorFd_);
+    Choose(doorFd_, rlogin);
   }
 
   // A pty whose slave the door opens by name, as a serial device; with
@@ -121,7 +121,20 @@ class LineTest : public ::testing::Test {
     platform_.ChooseLine({LineKind::SerialDevice, -1, devicePath_});
   }
 
-  void Choose(int fd) { platform_.ChooseLine({LineKind::InheritedDescriptor, fd, ""}); }
+  void Choose(int fd, bool rlogin = false) { platform_.ChooseLine({LineKind::InheritedDescriptor, fd, "", rlogin}); }
+  RloginOpeningReader::State Opening(RloginOpening& opening, std::string& problem) {
+    return platform_.LineOpening(opening, problem);
+  }
+  // Waits until the opening is no longer Waiting.
+  RloginOpeningReader::State AwaitOpening(RloginOpening& opening, std::string& problem, int ms = 2000) {
+    const auto start = Clock::now();
+    RloginOpeningReader::State state = Opening(opening, problem);
+    while (state == RloginOpeningReader::State::Waiting && MsSince(start) < ms) {
+      platform_.IdleWait(platform_.Now() + 1, true);
+      state = Opening(opening, problem);
+    }
+    return state;
+  }
 
   uint16_t Call(uint8_t function, uint8_t al = 0) { return platform_.Int14(function, al, 0); }
   uint16_t Status() { return Call(kInt14Status); }
@@ -270,6 +283,62 @@ TEST_F(LineTest, TcpSocketSpeaksTelnet) {
   Call(kInt14Release);
   ::getsockopt(doorFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
   EXPECT_EQ(noDelay, 0) << "the socket goes back as the BBS left it";
+}
+
+// An RLOGIN client's opening is answered with one NUL and the urgent byte
+// that asks for its window size; after it the line carries plain 8-bit bytes
+// (no telnet), without the client's window-size messages. Nothing the door
+// sends before the answer reaches the client.
+TEST_F(LineTest, AnRloginLineAnswersTheOpeningThenCarriesPlainBytes) {
+  OpenTcp(true);
+  EXPECT_EQ(ReadFor(peerFd_, 100), "") << "no telnet negotiation";
+  RloginOpening opening;
+  std::string problem;
+  EXPECT_EQ(Opening(opening, problem), RloginOpeningReader::State::Waiting);
+  SendText("too early");
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 100), "");
+
+  const std::string window = B({255, 255, 's', 's', 0, 25, 0, 80, 0, 0, 0, 0});
+  WriteAll(peerFd_, B({0}) + "pw" + B({0}) + "[FSX]Bob");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteAll(peerFd_, B({0}) + "ansi/38400" + B({0}) + "a" + window + B({255}) + "b");
+  ASSERT_EQ(AwaitOpening(opening, problem), RloginOpeningReader::State::Complete) << problem;
+  EXPECT_EQ(opening.clientUser, "pw");
+  EXPECT_EQ(opening.serverUser, "[FSX]Bob");
+  EXPECT_EQ(opening.terminal, "ansi/38400");
+  EXPECT_EQ(platform_.LinePeerAddress(), "127.0.0.1");
+
+  EXPECT_EQ(ReadFor(peerFd_, 100), B({0})) << "the answer, in line";
+  pollfd urgent{peerFd_, POLLPRI, 0};
+  ASSERT_EQ(::poll(&urgent, 1, 1000), 1);
+  char asked = 0;
+  EXPECT_EQ(::recv(peerFd_, &asked, 1, MSG_OOB), 1);
+  EXPECT_EQ(static_cast<uint8_t>(asked), kRloginAskWindow) << "the window size is asked for as urgent data";
+
+  std::string got;
+  const auto start = Clock::now();
+  while (got.size() < 3 && MsSince(start) < 2000) {
+    if (!WaitForData()) break;
+    got += ReceiveAll();
+  }
+  EXPECT_EQ(got, B({'a', 255, 'b'}));
+  SendText(B({'x', 255, '\r', 0}));
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 100), B({'x', 255, '\r', 0})) << "a 255 goes as it is";
+}
+
+TEST_F(LineTest, AnRloginLineThatOpensWithoutTheHandshakeIsMalformedAndSilent) {
+  OpenTcp(true);
+  WriteAll(peerFd_, "GET / HTTP/1.0\r\n\r\n");
+  RloginOpening opening;
+  std::string problem;
+  EXPECT_EQ(AwaitOpening(opening, problem), RloginOpeningReader::State::Malformed);
+  EXPECT_EQ(problem, "the opening begins with byte 0x47, not a NUL");
+  SendText("Returning you to the BBS...");
+  Status();
+  EXPECT_EQ(ReadFor(peerFd_, 100), "");
+  EXPECT_FALSE(DataReady()) << "nothing of it is the caller's";
 }
 
 // The caller's bytes wait in a receive buffer of 1 KB, as in a FOSSIL's:

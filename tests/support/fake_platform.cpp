@@ -133,6 +133,7 @@ uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
   int14Calls.push_back({function, al, port});
   switch (function) {
     case kInt14Send:
+      if (RloginLine() && rloginReader.state() != RloginOpeningReader::State::Complete) return 0x6000;
       remote.push_back(static_cast<char>(al));
       return 0x6000;
     case kInt14Receive:
@@ -155,6 +156,46 @@ uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
     default:
       return 0;
   }
+}
+
+RloginOpeningReader::State FakePlatform::LineOpening(RloginOpening& opening, std::string& problem) {
+  if (!RloginLine()) return Platform::LineOpening(opening, problem);
+  using State = RloginOpeningReader::State;
+  while (rloginReader.state() == State::Waiting && RemoteWaiting()) {
+    const char byte = static_cast<char>(remoteInput.front().byte);
+    if (rloginReader.Feed(std::string_view(&byte, 1)) == 0) break;
+    remoteInput.pop_front();
+    if (rloginReader.state() == State::Complete) remote.push_back(kRloginAnswer);
+  }
+  opening = rloginReader.opening();
+  problem = rloginReader.problem();
+  return rloginReader.state();
+}
+
+namespace {
+
+std::string FakeHash(uint64_t salt, std::string_view secret) {
+  uint64_t h = 1469598103934665603ull ^ salt;
+  for (char c : secret) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return "$fake$" + std::to_string(salt) + "$" + std::to_string(h);
+}
+
+}  // namespace
+
+std::string FakePlatform::HashSecret(std::string_view secret) {
+  ++hashes;
+  if (hashesBroken) return std::string();
+  return FakeHash(static_cast<uint64_t>(hashes) * 7919u, secret);
+}
+
+bool FakePlatform::SecretMatches(std::string_view hash, std::string_view secret) {
+  constexpr std::string_view kPrefix = "$fake$";
+  if (hash.substr(0, kPrefix.size()) != kPrefix) return false;
+  const std::string_view rest = hash.substr(kPrefix.size());
+  const std::size_t dollar = rest.find('$');
+  if (dollar == std::string_view::npos) return false;
+  const uint64_t salt = std::stoull(std::string(rest.substr(0, dollar)));
+  return FakeHash(salt, secret) == hash;
 }
 
 std::string FakePlatform::Normalise(const std::string& name) {

@@ -87,6 +87,16 @@ class FakePlatform : public Platform {
   bool socketOnStandardIo = false;            // what LineIsSocketOnStandardIo says
   // Called for every status query, may change the knobs (e.g. drop the carrier).
   std::function<void(FakePlatform&)> onStatus;
+  std::string peerAddress;  // what LinePeerAddress says
+  // An RLOGIN line (the last ChooseLine asked for one): LineOpening reads the
+  // opening from the remote input that has arrived, and answers it into
+  // `remote` once whole; until then nothing sent reaches `remote`.
+  RloginOpeningReader rloginReader;
+
+  // ---- secrets ----
+  // A fake hash: salted (every hash differs), never the secret in clear.
+  int hashes = 0;               // every HashSecret
+  bool hashesBroken = false;    // HashSecret makes none
 
   // ---- files ----
   std::map<std::string, std::string> files;  // normalised name -> content
@@ -138,6 +148,10 @@ class FakePlatform : public Platform {
   void DropLine() override;
   DescriptorKind DescribeDescriptor(int fd) override;
   bool LineIsSocketOnStandardIo() override { return socketOnStandardIo; }
+  std::string LinePeerAddress() override { return peerAddress; }
+  RloginOpeningReader::State LineOpening(RloginOpening& opening, std::string& problem) override;
+  std::string HashSecret(std::string_view secret) override;
+  bool SecretMatches(std::string_view hash, std::string_view secret) override;
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,
                       int& error) override;
   OpenStatus CreateIfMissing(const std::string& name, std::string_view content,
@@ -153,6 +167,7 @@ class FakePlatform : public Platform {
  private:
   std::map<std::string, std::string>::iterator Find(const std::string& name);
   bool RemoteWaiting() const;
+  bool RloginLine() const { return !lineChoices.empty() && lineChoices.back().rlogin; }
 };
 
 // Runs `body`, which is expected to end the program. Returns the exit it

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,7 +147,8 @@ DescriptorKind DescribeInheritedDescriptor(int fd) {
   return internet && type == SOCK_STREAM ? DescriptorKind::TcpSocket : DescriptorKind::OtherSocket;
 }
 
-LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choice.kind), wakeFd_(wakeFd) {
+LineTransport::LineTransport(const LineChoice& choice, int wakeFd)
+    : kind_(choice.kind), wakeFd_(wakeFd), rlogin_(choice.rlogin) {
   switch (choice.kind) {
     case LineKind::StandardIo:
       readFd_ = 0;
@@ -185,8 +187,10 @@ LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choic
   writeIsTty_ = ::isatty(writeFd_) == 1;
   writeIsSocket_ = IsSocket(writeFd_);
   writeIsPty_ = writeIsTty_ && IsPtySlave(writeFd_);
-  telnet_ = IsTcpSocket(readFd_) && readFd_ == writeFd_;
-  if (telnet_) {
+  const bool tcp = IsTcpSocket(readFd_) && readFd_ == writeFd_;
+  telnet_ = tcp && !rlogin_;
+  urgent_ = tcp && rlogin_;
+  if (tcp) {
     // Keys and frames go out at once rather than waiting for the last ACK.
     int noDelay = 0;
     socklen_t size = sizeof noDelay;
@@ -196,7 +200,7 @@ LineTransport::LineTransport(const LineChoice& choice, int wakeFd) : kind_(choic
       const int on = 1;
       ::setsockopt(readFd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
-    outbox_ = TelnetOpening();
+    if (telnet_) outbox_ = TelnetOpening();
   }
   int lines = 0;
   modemLines_ = kind_ == LineKind::SerialDevice && ReadModemLines(lines);
@@ -251,6 +255,8 @@ void LineTransport::Release() {
 
 void LineTransport::Send(uint8_t byte) {
   if (!usable_ || gone_ || released_) return;
+  // Before the answer to its opening an RLOGIN client takes nothing else.
+  if (rlogin_ && opening_.state() != RloginOpeningReader::State::Complete) return;
   outbox_.push_back(static_cast<char>(byte));
   if (telnet_ && byte == kTelnetIac) outbox_.push_back(static_cast<char>(byte));
   if (outbox_.size() >= kOutboxLimit) Flush();
@@ -325,6 +331,8 @@ std::size_t LineTransport::Pull() {
       data.clear();
       if (telnet_) {
         decoder_.Feed(bytes, data, outbox_);
+      } else if (rlogin_) {
+        TakeRlogin(bytes, data);
       } else {
         data.assign(bytes);
       }
@@ -338,6 +346,54 @@ std::size_t LineTransport::Pull() {
   }
   // The answers to the client's negotiation go out with the next flush.
   return taken;
+}
+
+void LineTransport::TakeRlogin(std::string_view bytes, std::string& data) {
+  using State = RloginOpeningReader::State;
+  if (opening_.state() == State::Waiting) {
+    bytes.remove_prefix(opening_.Feed(bytes));
+    if (opening_.state() == State::Complete) AnswerOpening();
+  }
+  // After a malformed opening nothing more is the caller's: the program ends.
+  if (opening_.state() == State::Complete) windowFilter_.Feed(bytes, data);
+}
+
+void LineTransport::AnswerOpening() {
+  outbox_.insert(outbox_.begin(), kRloginAnswer);
+  Flush();
+  // As rlogind does: the urgent byte 0x80 asks the client for its window
+  // size, which it then sends (and again whenever it changes) in line with
+  // the caller's keys; the filter takes those messages out.
+  if (!urgent_ || gone_) return;
+  const char ask = static_cast<char>(kRloginAskWindow);
+  ::send(writeFd_, &ask, 1, MSG_OOB | MSG_NOSIGNAL);
+}
+
+const RloginOpeningReader& LineTransport::Opening() {
+  if (!InputReady()) Pull();
+  return opening_;
+}
+
+std::string LineTransport::PeerAddress() const {
+  if (!usable_ || readFd_ < 0) return std::string();
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(readFd_, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return std::string();
+  char text[INET6_ADDRSTRLEN] = {};
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    if (::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) == nullptr) return std::string();
+    return text;
+  }
+  if (peer.ss_family != AF_INET6) return std::string();
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+  // An IPv4 caller of a dual-stack socket is named as IPv4 callers are.
+  if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+    if (::inet_ntop(AF_INET, v6.sin6_addr.s6_addr + 12, text, sizeof text) == nullptr) return std::string();
+    return text;
+  }
+  if (::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) == nullptr) return std::string();
+  return text;
 }
 
 void LineTransport::Polled(short revents) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/rlogin.h"
 #include "platform/telnet.h"
 
 namespace skarrow {
@@ -29,7 +30,8 @@ DescriptorKind DescribeInheritedDescriptor(int fd);
 // The caller's line behind the serial services: standard input/output, a
 // socket or tty that the BBS left open, or a serial device. Taking it over
 // puts a tty in raw 8-bit mode (no echo, no CR/LF translation, no signal keys)
-// and every descriptor in non-blocking mode; a TCP socket speaks telnet.
+// and every descriptor in non-blocking mode; a TCP socket speaks telnet, or
+// RLOGIN when the choice says so (any line may: the opening is read first).
 // Release() (also on destruction) gives everything back as it was found; the
 // signal handlers do the same on an abrupt end of the program.
 //
@@ -58,6 +60,12 @@ class LineTransport {
   // report its drop (a port set to ignore it), so waits look at it themselves.
   bool WatchesCarrierDetect() const { return modemLines_ && !released_; }
   bool Telnet() const { return telnet_; }
+  bool Rlogin() const { return rlogin_; }
+  // RLOGIN: the client's opening as far as it has come (see
+  // Platform::LineOpening). Reads what the line holds first.
+  const RloginOpeningReader& Opening();
+  // The other end's address when the line is an internet socket, or empty.
+  std::string PeerAddress() const;
   int ReadFd() const { return readFd_; }
   int WriteFd() const { return writeFd_; }
 
@@ -123,6 +131,12 @@ class LineTransport {
   void AwaitTaken();
   // True when the caller has gone or a hang-up signal came, within `ms`.
   bool GoneWithin(int ms) const;
+  // RLOGIN: takes the bytes read into the opening and then through the
+  // window-size filter, appending the caller's to `data`.
+  void TakeRlogin(std::string_view bytes, std::string& data);
+  // Sends the answer to a whole opening, and on TCP the urgent byte that
+  // asks for the client's window size.
+  void AnswerOpening();
 
   LineKind kind_ = LineKind::StandardIo;
   int readFd_ = -1;
@@ -133,6 +147,8 @@ class LineTransport {
   bool gone_ = false;
   bool released_ = false;
   bool telnet_ = false;
+  bool rlogin_ = false;
+  bool urgent_ = false;  // RLOGIN on TCP: control bytes go as urgent data
   bool writeIsTty_ = false;
   bool writeIsSocket_ = false;
   bool writeIsPty_ = false;
@@ -149,6 +165,8 @@ class LineTransport {
   std::string inbox_;
   std::size_t inboxHead_ = 0;
   TelnetDecoder decoder_;
+  RloginOpeningReader opening_;
+  RloginWindowFilter windowFilter_;
 };
 
 }  // namespace skarrow

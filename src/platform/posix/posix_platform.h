@@ -54,6 +54,12 @@ class PosixPlatform : public Platform {
   DescriptorKind DescribeDescriptor(int fd) override;
   std::string LineProblem() override;
   bool LineIsSocketOnStandardIo() override { return socketOnStandardIo_; }
+  std::string LinePeerAddress() override;
+  RloginOpeningReader::State LineOpening(RloginOpening& opening, std::string& problem) override;
+
+  // Secrets; implemented in posix_secrets.cpp.
+  std::string HashSecret(std::string_view secret) override;
+  bool SecretMatches(std::string_view hash, std::string_view secret) override;
 
   // Files; implemented in posix_files.cpp.
   OpenStatus OpenRead(const std::string& name, Share share, std::unique_ptr<InputFile>& file,

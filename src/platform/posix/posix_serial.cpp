@@ -49,7 +49,10 @@ void PosixPlatform::ChooseLine(const LineChoice& chosen) {
   line_.reset();  // a second choice gives the first line back first
   LineChoice choice = chosen;
   socketOnStandardIo_ = choice.kind == LineKind::StandardIo && StandardIoIsOneTcpSocket();
-  if (socketOnStandardIo_) choice = {LineKind::InheritedDescriptor, 0, {}};
+  if (socketOnStandardIo_) {
+    choice.kind = LineKind::InheritedDescriptor;
+    choice.descriptor = 0;
+  }
   // A line on standard input or output leaves the console without that side:
   // its bytes are the caller's, not the sysop's.
   if (LineIs(0, choice)) console_->HandOverKeyboard();
@@ -68,6 +71,16 @@ DescriptorKind PosixPlatform::DescribeDescriptor(int fd) { return DescribeInheri
 std::string PosixPlatform::LineProblem() {
   if (!line_ || line_->Usable()) return std::string();
   return line_->Problem();
+}
+
+std::string PosixPlatform::LinePeerAddress() { return line_ ? line_->PeerAddress() : std::string(); }
+
+RloginOpeningReader::State PosixPlatform::LineOpening(RloginOpening& opening, std::string& problem) {
+  if (!line_ || !line_->Usable() || !line_->Rlogin()) return Platform::LineOpening(opening, problem);
+  const RloginOpeningReader& reader = line_->Opening();
+  opening = reader.opening();
+  problem = reader.problem();
+  return reader.state();
 }
 
 void PosixPlatform::DropLine() {
