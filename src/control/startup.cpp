@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/command_line.h"
+#include "control/rlogin_caller.h"
 #include "core/door.h"
 #include "core/items.h"
 #include "core/rules.h"
@@ -45,6 +46,7 @@ constexpr ModeEntry kModes[] = {
     {"PCBOARD", kPcBoard, "Using PCBoard mode\n", false},
     {"CMDLINE", kCmdLine, "Using Command-Line mode\n", false},
     {"DOOR32", kDoor32, "Using Door32 mode", false},
+    {"RLOGIN", kRlogin, "Using RLOGIN door server mode", true},
 };
 
 constexpr const char* kUsageLines[] = {
@@ -221,6 +223,10 @@ CallerCheck ReadCallerData(Door& door, const std::vector<std::string>& args) {
       return ReadCommandLine(door, args);
     case kDoor32:
       return ReadDoor32Sys(door);
+    case kRlogin:
+      // The caller comes with the line's opening, read once it is chosen.
+      PrepareRloginCaller(door);
+      return CallerCheck::None;
     default:  // LOCAL: fixed values, nothing is read
       break;
   }
@@ -307,7 +313,9 @@ void Startup(Door& door, const std::vector<std::string>& args) {
   const std::string unnumbered = NumberNode(door, NodeGiven(args));
 
   if (door.caller.comPort != 0) door.platform.ChooseLine(door.link.line);
+  const RloginEntry rlogin = mode->code == kRlogin ? TakeRloginCaller(door) : RloginEntry{};
   LogStart(door, mode->word, unnumbered);
+  if (mode->code == kRlogin) AdmitRloginCaller(door, rlogin);
   // The ANSI question and the carrier test talk to the caller, and the OPUS
   // key wait must read the sysop's keyboard, not a caller on standard input,
   // so they wait until the caller's line is chosen; the link is opened after them.

@@ -20,6 +20,7 @@ enum DoorMode : char {
   kPcBoard = 'P',
   kCmdLine = 'C',
   kDoor32 = '3',
+  kRlogin = 'R',  // a door server's caller, from the RLOGIN opening
 };
 
 inline constexpr std::size_t kNameLimit = 42;

@@ -18,6 +18,7 @@ enum class VisitEnd : uint8_t {
   CarrierLost,   // the line hung up (a hang-up signal is told apart at the end)
   ForcedExit,    // the sysop's F6
   DeclinedAnsi,  // the caller chose to go back at the ANSI question
+  Refused,       // a door server's caller that its boards file does not let in
   Error,         // a file the door needs could not be read
 };
 

@@ -29,6 +29,7 @@ const char* ReasonWord(VisitEnd end) {
     case VisitEnd::CarrierLost: return "carrier-lost";
     case VisitEnd::ForcedExit: return "forced-exit";
     case VisitEnd::DeclinedAnsi: return "declined-ansi";
+    case VisitEnd::Refused: return "refused";
     case VisitEnd::Error: return "error";
     case VisitEnd::Unknown: break;
   }

@@ -20,6 +20,7 @@ const char* ModeName(char mode) {
     case kOpus: return "     Opus";
     case kCmdLine: return "Cmnd-Line";
     case kDoor32: return "   Door32";
+    case kRlogin: return "   RLogin";
     default: return "         ";
   }
 }
