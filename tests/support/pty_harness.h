@@ -60,10 +60,11 @@ class PtySession {
 // sysop's screen. Either a second pseudo-terminal, whose slave the door opens
 // as a serial device, or a TCP connection on the loopback whose door end the
 // door inherits; that one carries telnet, which this end takes apart as a
-// telnet client would (its answers are not sent).
+// telnet client would (its answers are not sent), or plain bytes (Raw: the
+// test speaks the protocol itself, as for RLOGIN).
 class CallerTerminal {
  public:
-  enum class Kind { Pty, Telnet };
+  enum class Kind { Pty, Telnet, Raw };
   explicit CallerTerminal(Kind kind);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
