@@ -289,6 +289,13 @@ void PtySession::HangUp() {
 }
 
 
+void PtySession::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(impl_->master, TIOCSWINSZ, &size);
+}
+
 struct CallerTerminal::Impl {
   Kind kind = Kind::Pty;
   int fd = -1;      // the caller's end

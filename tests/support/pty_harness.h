@@ -49,6 +49,9 @@ class PtySession {
   // Closes the terminal's side, as a BBS does when the caller hangs up: the
   // program's terminal hangs up (SIGHUP, EIO). Nothing more is read after it.
   void HangUp();
+  // Gives the terminal a new size, as a window that the caller drags does:
+  // the program gets SIGWINCH. The emulator stays 80 x 25.
+  void Resize(int rows, int columns);
 
  private:
   struct Impl;

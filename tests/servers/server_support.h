@@ -1,0 +1,130 @@
+#pragma once
+
+// What the tests with real servers share: free loopback ports, the doors
+// running in a folder, the settings of systemd units.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace skarrow {
+
+using Clock = std::chrono::steady_clock;
+
+inline int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+inline int Runs() {
+  const char* runs = std::getenv("SKARROW_SERVER_RUNS");
+  const int n = runs != nullptr ? std::atoi(runs) : 0;
+  return n > 0 ? n : 3;
+}
+
+inline std::string FirstProgram(std::initializer_list<const char*> paths) {
+  for (const char* path : paths) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// libfaketime moves the door's clocks when the test writes a new offset into
+// a file: the wall clock and the ones that never step, on which the door
+// measures the caller's time (libfaketime moves those too unless told not
+// to). The time limit and the inactivity limit come in a moment, while every
+// wait of the door that begins after the move (the boxes, the last screen's)
+// stays real.
+inline std::string FakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (::access(path, R_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A loopback port that nothing listens on now.
+inline int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// Whether a socket listens on 127.0.0.1:port (from /proc, so that asking
+// starts no door).
+inline bool Listening(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state;
+    fields >> slot >> address >> remote >> state;
+    if (address == local && state == "0A") return true;
+  }
+  return false;
+}
+
+// The doors running in `folder`: the processes of the door's program whose
+// working folder it is.
+inline std::vector<int> DoorsIn(const std::string& folder) {
+  std::vector<int> pids;
+  std::error_code error;
+  const std::filesystem::path door = std::filesystem::canonical(SKARROW_BINARY, error);
+  const std::filesystem::path where = std::filesystem::canonical(folder, error);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (std::filesystem::read_symlink(entry.path() / "exe", gone) == door &&
+        std::filesystem::read_symlink(entry.path() / "cwd", gone) == where) {
+      pids.push_back(std::stoi(name));
+    }
+  }
+  return pids;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The value of `key=` in a systemd unit, or "".
+inline std::string UnitSetting(const std::string& unit, const std::string& key) {
+  std::istringstream in(unit);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+}  // namespace skarrow
