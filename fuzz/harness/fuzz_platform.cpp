@@ -58,7 +58,7 @@ uint16_t FuzzPlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
   const bool waiting = !remoteInput.empty() && remoteInput.front().atMs <= nowMs;
   switch (function) {
     case kInt14Send:
-      remote.push_back(static_cast<char>(al));
+      if (SendReachesCaller()) remote.push_back(static_cast<char>(al));
       return 0x6000;
     case kInt14Receive: {
       if (!waiting) return 0x8000;

@@ -82,7 +82,12 @@ std::string TakeLine(std::string_view line, Board& board) {
   if (!TakeMinutes(NextWord(rest), board.minutes)) return "the minutes are not 1 to 1440 or -";
   std::string why = TakeCheck(NextWord(rest), board);
   if (!why.empty()) return why;
-  board.name = std::string(Trimmed(rest));
+  // A stray control byte (a lone CR of an editor) is a blank of the name.
+  std::string name(rest);
+  for (char& c : name) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  board.name = std::string(Trimmed(name));
   if (board.name.empty()) board.name = board.tag;
   return std::string();
 }

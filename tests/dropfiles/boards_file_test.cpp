@@ -26,7 +26,7 @@ TEST(BoardsFileTest, EachGoodLineIsABoard) {
       "   ",
       "dsb\t-\t192.0.2.7,10.1.0.0/16\tDark Side BBS",
       "LAB 30 Password,::1",
-      "Z9 1440 0.0.0.0/0 Anyone",
+      "Z9 1440 0.0.0.0/0 Any\rone\x1b",
   }));
   EXPECT_TRUE(list.problems.empty());
   ASSERT_EQ(list.boards.size(), 4u);
@@ -43,7 +43,7 @@ TEST(BoardsFileTest, EachGoodLineIsABoard) {
       {"FSX", "Fire Station X", 60, true, 0, "password", 3},
       {"dsb", "Dark Side BBS", 240, false, 2, "192.0.2.7,10.1.0.0/16", 6},
       {"LAB", "LAB", 30, true, 1, "Password,::1", 7},
-      {"Z9", "Anyone", 1440, false, 1, "0.0.0.0/0", 8},
+      {"Z9", "Any one", 1440, false, 1, "0.0.0.0/0", 8},
   };
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(wants[i].tag);

@@ -133,7 +133,7 @@ uint16_t FakePlatform::Int14(uint8_t function, uint8_t al, uint16_t port) {
   int14Calls.push_back({function, al, port});
   switch (function) {
     case kInt14Send:
-      if (RloginLine() && rloginReader.state() != RloginOpeningReader::State::Complete) return 0x6000;
+      if (!SendReachesCaller()) return 0x6000;
       remote.push_back(static_cast<char>(al));
       return 0x6000;
     case kInt14Receive:

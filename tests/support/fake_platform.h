@@ -92,6 +92,12 @@ class FakePlatform : public Platform {
   // opening from the remote input that has arrived, and answers it into
   // `remote` once whole; until then nothing sent reaches `remote`.
   RloginOpeningReader rloginReader;
+  // False while an RLOGIN line's opening is not answered: what is sent then
+  // is dropped.
+  bool SendReachesCaller() const {
+    return lineChoices.empty() || !lineChoices.back().rlogin ||
+           rloginReader.state() == RloginOpeningReader::State::Complete;
+  }
 
   // ---- secrets ----
   // A fake hash: salted (every hash differs), never the secret in clear.
