@@ -17,7 +17,7 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kAnswer = "\0"s;
-const std::string kRemoteBanner = "\x1b[2JSkarrowpit v1.1\r\n";
+const std::string kRemoteBanner = "\x1b[2J\x1b[HSkarrowpit v1.1\r\n";
 const std::string kGoodbye = "Returning you to the BBS...\r\n\r\n";
 
 std::string Opening(const std::string& password, const std::string& user, const std::string& terminal = "ansi/38400") {
@@ -149,9 +149,9 @@ TEST_F(RloginCallerTest, ARefusedCallerIsToldOneLineAndTheLogSaysWhy) {
     ASSERT_TRUE(RunToExit([&] { Startup(d, {"RLOGIN"}); }).has_value());
     EXPECT_EQ(f.remote, kAnswer + c.line + "\r\n" + kGoodbye);
     ASSERT_EQ(f.log.size(), 3u);
-    EXPECT_EQ(f.log[0], "node=0 start mode=RLOGIN transport=stdio com=1 baud=0 caller=\"\" minutes=240");
-    EXPECT_EQ(f.log[1], "node=0 refused reason=" + c.log);
-    EXPECT_EQ(f.log[2], "node=0 end reason=refused");
+    EXPECT_EQ(f.log[0], "node=1 start mode=RLOGIN transport=stdio com=1 baud=0 caller=\"\" minutes=240");
+    EXPECT_EQ(f.log[1], "node=1 refused reason=" + c.log);
+    EXPECT_EQ(f.log[2], "node=1 end reason=refused");
     EXPECT_FALSE(f.File(kPlayersFile).has_value());
     EXPECT_EQ(f.hashes, 0);
   }
@@ -166,7 +166,7 @@ TEST_F(RloginCallerTest, AWrongPasswordIsRefusedAndTheKeptOneStands) {
   Door d{f};
   ASSERT_TRUE(RunToExit([&] { Startup(d, {"RLOGIN"}); }).has_value());
   EXPECT_EQ(f.remote, kAnswer + "Wrong password for bob [FSX] on this door server.\r\n" + kGoodbye);
-  EXPECT_EQ(f.log[1], "node=0 refused reason=wrong-password board=FSX name=\"Fire Station X\" user=\"[FSX]bob\" "
+  EXPECT_EQ(f.log[1], "node=1 refused reason=wrong-password board=FSX name=\"Fire Station X\" user=\"[FSX]bob\" "
                       "terminal=\"ansi/38400\" check=\"password\"");
   EXPECT_EQ(f.File(kPlayersFile), kept);
 
@@ -197,7 +197,7 @@ TEST_F(RloginCallerTest, WithoutAGoodBoardsFileNobodyIsLetIn) {
   ASSERT_TRUE(RunToExit([&] { Startup(d, {"RLOGIN"}); }).has_value());
   EXPECT_EQ(f.remote, kAnswer + "This door server does not know your BBS [FSX].\r\n" + kGoodbye);
   EXPECT_EQ(f.log[1],
-            "node=0 error source=boards message=\"BOARDS.TXT line 1: the minutes are not 1 to 1440 or -\"");
+            "node=1 error source=boards message=\"BOARDS.TXT line 1: the minutes are not 1 to 1440 or -\"");
 }
 
 // A client that does not open as RLOGIN does is never answered and hears
@@ -237,8 +237,8 @@ TEST_F(RloginCallerTest, ABadOrMissingOpeningEndsTheConnectionWithinFiveSeconds)
     EXPECT_EQ(f.Seconds() - start, c.seconds);
     EXPECT_EQ(f.remote, "") << "nothing before the answer";
     ASSERT_EQ(f.log.size(), 3u);
-    EXPECT_EQ(f.log[1], "node=0 refused reason=" + c.reason);
-    EXPECT_EQ(f.log[2], "node=0 end reason=refused");
+    EXPECT_EQ(f.log[1], "node=1 refused reason=" + c.reason);
+    EXPECT_EQ(f.log[2], "node=1 end reason=refused");
     EXPECT_FALSE(f.File(kPlayersFile).has_value());
   }
 }

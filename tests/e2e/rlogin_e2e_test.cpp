@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "league/league_format.h"
+#include "league/league_member.h"
 #include "support/child_process.h"
 #include "support/pty_harness.h"
 #include "support/test_rooms.h"
@@ -37,7 +39,7 @@ constexpr const char* kEscapeRoom =
     "#####\r\n"
     "#S0 #\r\n"
     "#####\r\n";
-const std::string kBanner = "\0\x1b[2JSkarrowpit v1.1\r\n"s;
+const std::string kBanner = "\0\x1b[2J\x1b[HSkarrowpit v1.1\r\n"s;
 const std::string kGoodbye = "Returning you to the BBS...\r\n\r\n";
 
 std::string Opening(const std::string& password, const std::string& user, const std::string& terminal = "ansi/38400") {
@@ -139,10 +141,29 @@ TEST_F(RloginE2e, ACallerThroughTheHandshakePlaysUnderTheBoardsTag) {
 
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[0], "node=0 start mode=RLOGIN transport=stdio-socket com=1 baud=38400 caller=\"Bob [FSX]\" minutes=30");
-  EXPECT_EQ(log[1], "node=0 rlogin board=FSX name=\"Fire Station X\" user=\"[FSX]Bob\" peer=127.0.0.1 "
+  EXPECT_EQ(log[0], "node=1 start mode=RLOGIN transport=stdio-socket com=1 baud=38400 caller=\"Bob [FSX]\" minutes=30");
+  EXPECT_EQ(log[1], "node=1 rlogin board=FSX name=\"Fire Station X\" user=\"[FSX]Bob\" peer=127.0.0.1 "
                     "terminal=\"ansi/38400\" check=\"password\" password=kept");
-  EXPECT_EQ(log.back(), "node=0 end reason=quit");
+  EXPECT_EQ(log.back(), "node=1 end reason=quit");
+}
+
+// A door server that is a league's member board: the league gets the
+// player's name text with the board's tag, as the score file does, so the
+// league table tells the server's boards apart too.
+TEST_F(RloginE2e, ALeagueRecordsThePlayerWithTheBoardsTag) {
+  MemberSettings settings;
+  settings.league = "Door Server League";
+  settings.board = "DOORS";
+  dir_.Write(kLeagueSettingsFile, MemberSettingsText(settings));
+  Visit visit = Arrive("pw", "[FSX]Bob");
+  PlayAGameAndLeave(visit, "Bob [FSX]");
+  JournalContent journal;
+  std::string why;
+  ASSERT_TRUE(ParseJournal(dir_.Read(kLeagueJournalFile), journal, why)) << why;
+  ASSERT_EQ(journal.games.size(), 1u);
+  EXPECT_EQ(journal.games[0].second.board, "DOORS");
+  EXPECT_EQ(journal.games[0].second.name, "Bob [FSX]");
+  EXPECT_EQ(journal.games[0].second.score, 20);
 }
 
 TEST_F(RloginE2e, TwoBoardsBobsAreTwoPlayers) {
@@ -216,7 +237,7 @@ TEST_F(RloginE2e, RefusedCallersHearOneLineAndNothingChanges) {
     EXPECT_EQ(visit.bbs->Output(), "\0"s + c.line + "\r\n" + kGoodbye);
     EXPECT_NE(LogLines().at(LogLines().size() - 2).find(std::string("refused reason=") + c.reason),
               std::string::npos);
-    EXPECT_EQ(LogLines().back(), "node=0 end reason=refused");
+    EXPECT_EQ(LogLines().back(), "node=1 end reason=refused");
     EXPECT_EQ(Folder(), before);
   }
 }
@@ -279,6 +300,14 @@ TEST_F(RloginE2e, BadOpeningsAreEndedWithinTheirLimits) {
   for (const Case& c : cases) EXPECT_NE(log.find(std::string("refused reason=") + c.reason), std::string::npos) << log;
   EXPECT_NE(log.find("problem=\"the opening begins with byte 0x42, not a NUL\""), std::string::npos) << log;
   EXPECT_NE(log.find("problem=\"the server user name is longer than 64 bytes\""), std::string::npos) << log;
+  // The two that waited out their time ran side by side, each a node of a
+  // number of its own.
+  std::vector<std::string> waited;
+  for (const std::string& line : LogLines()) {
+    if (line.find(" refused reason=no-opening") != std::string::npos) waited.push_back(line.substr(0, line.find(' ')));
+  }
+  ASSERT_EQ(waited.size(), 2u) << log;
+  EXPECT_NE(waited[0], waited[1]) << log;
   EXPECT_EQ(Folder(), before);
 }
 
@@ -318,7 +347,7 @@ TEST_F(RloginE2e, AHangUpAtEveryStepEndsTheNodeWithinASecond) {
     EXPECT_EQ(visit.door->WaitExit(3000), 0);
     EXPECT_LT(MsSince(hangUp), 1000);
     const std::string last = LogLines().back();
-    EXPECT_TRUE(last == "node=0 end reason=carrier-lost" || last == "node=0 end reason=refused") << last;
+    EXPECT_TRUE(last == "node=1 end reason=carrier-lost" || last == "node=1 end reason=refused") << last;
   }
 }
 

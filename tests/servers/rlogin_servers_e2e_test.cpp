@@ -198,11 +198,11 @@ TEST_P(RloginServersE2e, TheRealClientPlaysAndTheTableShowsTheBoard) {
     }
     ASSERT_GE(visit.size(), 3u) << dir_.Read("door.log");
     EXPECT_EQ(visit[0],
-              "node=0 start mode=RLOGIN transport=stdio-socket com=1 baud=38400 caller=\"Bob [FSX]\" minutes=30");
-    EXPECT_EQ(visit[1], std::string("node=0 rlogin board=FSX name=\"Fire Station X\" user=\"[FSX]Bob\" "
+              "node=1 start mode=RLOGIN transport=stdio-socket com=1 baud=38400 caller=\"Bob [FSX]\" minutes=30");
+    EXPECT_EQ(visit[1], std::string("node=1 rlogin board=FSX name=\"Fire Station X\" user=\"[FSX]Bob\" "
                                     "peer=127.0.0.1 terminal=\"xterm/38400\" check=\"password,127.0.0.1\" password=") +
                             (run == 1 ? "kept" : "matched"));
-    EXPECT_EQ(visit.back(), "node=0 end reason=quit");
+    EXPECT_EQ(visit.back(), "node=1 end reason=quit");
   }
   const std::string list = dir_.Read("door/pedescor.dat");
   EXPECT_EQ(list.rfind("20\r\nBob [FSX] who escaped from room 1\r\n", 0), 0u) << list;
@@ -213,7 +213,7 @@ TEST_P(RloginServersE2e, ARefusedCallerSeesTheOneLineAndTheClientEnds) {
   EXPECT_TRUE(bbs->WaitForText("This door server does not know your BBS [XYZ].", 8000)) << bbs->ScreenText();
   EXPECT_EQ(bbs->WaitExit(5000), 0) << bbs->ScreenText();
   EXPECT_TRUE(DoorGone(3000));
-  EXPECT_EQ(LogLines().back(), "node=0 end reason=refused");
+  EXPECT_EQ(LogLines().back(), "node=1 end reason=refused");
   EXPECT_FALSE(std::filesystem::exists(Path("door/pedescor.dat")));
 }
 
@@ -236,7 +236,7 @@ TEST_P(RloginServersE2e, AClientThatGoesEndsTheNode) {
   EXPECT_TRUE(DoorGone(3000));
   RecordProperty("hangup_to_door_gone_ms", static_cast<int>(MsSince(hangUp)));
   EXPECT_LT(MsSince(hangUp), 1000);
-  EXPECT_EQ(LogLines().back(), "node=0 end reason=carrier-lost");
+  EXPECT_EQ(LogLines().back(), "node=1 end reason=carrier-lost");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RloginServersE2e, ::testing::Values(Server::SystemdUnit, Server::Inetd),

@@ -1,10 +1,14 @@
+#ifdef SKARROW_HAVE_SODIUM
 #include <sodium.h>
+#endif
 
 #include <string>
 
 #include "platform/posix/posix_platform.h"
 
 namespace skarrow {
+
+#ifdef SKARROW_HAVE_SODIUM
 
 namespace {
 
@@ -31,5 +35,14 @@ bool PosixPlatform::SecretMatches(std::string_view hash, std::string_view secret
   const std::string stored(hash);
   return ::crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
 }
+
+#else
+
+// Built without libsodium: no hash can be made, so no password is ever kept
+// or matched, and a password-checked board's callers are refused.
+std::string PosixPlatform::HashSecret(std::string_view) { return std::string(); }
+bool PosixPlatform::SecretMatches(std::string_view, std::string_view) { return false; }
+
+#endif
 
 }  // namespace skarrow
