@@ -37,6 +37,16 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// `text` in double quotes, then `rest`. (Appended a piece at a time: GCC 12
+// takes the sum of three strings in a Release build for an overlapping copy.)
+std::string Quoted(std::string_view text, std::string_view rest) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted += '"';
+  quoted.append(rest);
+  return quoted;
+}
+
 // The minutes word: '-' for the standard minutes, or 1 to the limit.
 bool TakeMinutes(std::string_view word, int16_t& minutes) {
   if (word == "-") {
@@ -66,7 +76,7 @@ std::string TakeCheck(std::string_view word, Board& board) {
     } else if (const auto network = ParseNetwork(item)) {
       board.networks.push_back(*network);
     } else {
-      return "\"" + std::string(item) + "\" is neither password nor an address in numeric form";
+      return Quoted(item, " is neither password nor an address in numeric form");
     }
     if (comma == std::string_view::npos) return std::string();
     word.remove_prefix(comma + 1);
@@ -77,7 +87,7 @@ std::string TakeCheck(std::string_view word, Board& board) {
 std::string TakeLine(std::string_view line, Board& board) {
   std::string_view rest = line;
   const std::string_view tag = NextWord(rest);
-  if (!ValidBoardTag(tag)) return "the tag \"" + std::string(tag) + "\" is not 1 to 8 letters and digits";
+  if (!ValidBoardTag(tag)) return "the tag " + Quoted(tag, " is not 1 to 8 letters and digits");
   board.tag = std::string(tag);
   if (!TakeMinutes(NextWord(rest), board.minutes)) return "the minutes are not 1 to 1440 or -";
   std::string why = TakeCheck(NextWord(rest), board);
