@@ -33,7 +33,7 @@ namespace {
 
 // The local screen of a node over the fake platform goes to the mirror, as
 // the POSIX platform's does.
-class MirrorSink : public FakePlatform {
+class MirrorSink : public TimelessPlatform {
  public:
   explicit MirrorSink(NodeMonitor* monitor) : monitor_(monitor) {}
   void WriteLocal(std::string_view bytes) override {

@@ -14,7 +14,16 @@
 
 namespace skarrow {
 
-class NullSink : public FakePlatform {
+// The tick's work alone: the wait for the next tick's moment passes no time,
+// so the fake clock never reaches the caller's time limit or the three
+// minutes without a key, however many ticks a benchmark runs (at speed 0 a
+// tick's moment is 17 ms after the last one's).
+class TimelessPlatform : public FakePlatform {
+ public:
+  void SleepUntilMs(int64_t dueMs) override { benchmark::DoNotOptimize(dueMs); }
+};
+
+class NullSink : public TimelessPlatform {
  public:
   void WriteLocal(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.data()); }
 };
