@@ -14,7 +14,7 @@
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
 #include "terminal/inert_text.h"
-#include "terminal/output.h"
+#include "text/format.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

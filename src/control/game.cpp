@@ -18,6 +18,7 @@
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
+#include "text/format.h"
 #include "world/map_loader.h"
 
 namespace skarrow {

@@ -19,6 +19,7 @@
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
+#include "text/format.h"
 #include "world/flags.h"
 
 namespace skarrow {

@@ -8,6 +8,7 @@
 #include "platform/number_text.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

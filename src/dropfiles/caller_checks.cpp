@@ -5,6 +5,7 @@
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

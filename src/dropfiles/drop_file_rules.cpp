@@ -7,6 +7,7 @@
 #include "terminal/exit.h"
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -9,7 +9,7 @@
 #include "platform/number_text.h"
 #include "platform/text_reader.h"
 #include "terminal/inert_text.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

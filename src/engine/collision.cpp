@@ -11,6 +11,7 @@
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -10,6 +10,7 @@
 #include "engine/status_line.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "text/format.h"
 
 namespace skarrow {
 

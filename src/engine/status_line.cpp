@@ -5,7 +5,7 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/rules.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

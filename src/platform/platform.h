@@ -8,6 +8,7 @@
 
 #include "platform/log_sink.h"
 #include "platform/rlogin.h"
+#include "text/input_file.h"
 
 namespace skarrow {
 
@@ -20,16 +21,6 @@ enum class OpenStatus {
   Held,     // another copy of the program holds a lock that conflicts
   Missing,  // the file does not exist
   Failed,   // any other failure; the error number says which
-};
-
-// A file opened for reading. Get() hands out the raw bytes; the text-mode
-// reader in text_reader.h does the DOS translation on top of it.
-// Closing the file (destroying the object) releases its lock.
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  // The next byte, or -1 at the end of the file.
-  virtual int Get() = 0;
 };
 
 // The INT 14h function numbers of the serial services.

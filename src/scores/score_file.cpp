@@ -15,6 +15,7 @@
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -9,6 +9,7 @@
 #include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -5,11 +5,11 @@
 #include "sysop/chat.h"
 #include "sysop/message.h"
 #include "terminal/event_log.h"
-#include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
 #include "terminal/time_check.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -8,6 +8,7 @@
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/time_check.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -4,6 +4,7 @@
 #include "core/rules.h"
 #include "terminal/event_log.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -1,7 +1,5 @@
 #include "terminal/output.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string_view>
 
 #include "core/door.h"
@@ -80,29 +78,5 @@ void SendCallerCharBoth(Door& door, uint8_t character) {
 }
 
 void SendLocal(Door& door, std::string_view text) { door.platform.WriteLocal(text); }
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  char small[256];
-  const int length = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  std::string result;
-  if (length < 0) {
-    va_end(again);
-    return result;
-  }
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    result.assign(small, static_cast<std::size_t>(length));
-  } else {
-    result.resize(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(result.data(), result.size(), format, again);
-    result.resize(static_cast<std::size_t>(length));
-  }
-  va_end(again);
-  return result;
-}
 
 }  // namespace skarrow

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace skarrow {
@@ -28,8 +27,5 @@ void SendCharBoth(Door& door, uint8_t character);
 void SendCallerCharBoth(Door& door, uint8_t character);
 // Text for the sysop's eyes only.
 void SendLocal(Door& door, std::string_view text);
-
-// snprintf into a std::string, for the program's printf formats.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace skarrow

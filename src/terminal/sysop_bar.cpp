@@ -4,6 +4,7 @@
 
 #include "core/door.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

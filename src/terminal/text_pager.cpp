@@ -12,6 +12,7 @@
 #include "terminal/output.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
+#include "text/format.h"
 
 namespace skarrow {
 

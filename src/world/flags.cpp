@@ -9,6 +9,7 @@
 #include "platform/text_reader.h"
 #include "terminal/event_log.h"
 #include "terminal/output.h"
+#include "text/format.h"
 #include "world/map_report.h"
 
 namespace skarrow {

@@ -13,6 +13,7 @@
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "text/format.h"
 #include "world/doors.h"
 #include "world/map_options.h"
 #include "world/map_report.h"

@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "terminal/event_log.h"
 #include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 

@@ -9,9 +9,9 @@
 #include "platform/local_text.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/room_items.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
+#include "text/format.h"
 #include "world/doors.h"
 #include "world/flags.h"
 #include "world/map_loader.h"

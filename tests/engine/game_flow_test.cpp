@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/pede_fixture.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

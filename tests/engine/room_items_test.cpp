@@ -11,7 +11,7 @@
 #include "core/planes.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
+#include "text/format.h"
 #include "world/doors.h"
 #include "world/map_loader.h"
 

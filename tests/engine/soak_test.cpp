@@ -17,7 +17,7 @@
 #include "engine/player.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
+#include "text/format.h"
 #include "world/flags.h"
 
 namespace skarrow {

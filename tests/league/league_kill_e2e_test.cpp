@@ -14,7 +14,7 @@
 #include <string>
 
 #include "league_net.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

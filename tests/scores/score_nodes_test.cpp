@@ -27,7 +27,7 @@
 #include "scores/score_test_support.h"
 #include "scores/scores.h"
 #include "support/door_setup.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

@@ -8,7 +8,7 @@
 #include "scores/scores.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

@@ -12,6 +12,7 @@
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
 #include "terminal/time_check.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

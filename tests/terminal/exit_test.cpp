@@ -4,7 +4,7 @@
 
 #include "core/door.h"
 #include "support/fake_platform.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

@@ -7,9 +7,9 @@
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "sysop/function_keys.h"
-#include "terminal/output.h"
 #include "terminal/screen.h"
 #include "terminal/text_pager.h"
+#include "text/format.h"
 
 namespace skarrow {
 namespace {

@@ -21,7 +21,7 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "platform/local_text.h"
-#include "terminal/output.h"
+#include "text/format.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

@@ -13,7 +13,7 @@
 #include "platform/posix/posix_console.h"
 #include "png_writer.h"
 #include "room_picture.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/player.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
-#include "terminal/output.h"
 #include "terminal/popup.h"
+#include "text/format.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

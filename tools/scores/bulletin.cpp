@@ -2,7 +2,7 @@
 
 #include "platform/local_text.h"
 #include "terminal/inert_text.h"
-#include "terminal/output.h"
+#include "text/format.h"
 
 namespace skarrow {
 
