@@ -25,8 +25,8 @@
 #include "bench_room.h"
 #include "core/door.h"
 #include "engine/tick.h"
-#include "platform/local_text.h"
 #include "platform/posix/node_monitor.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 namespace {

@@ -13,15 +13,15 @@
 #include "harness/log_check.h"
 #include "harness/pieces.h"
 #include "harness/screen_check.h"
-#include "platform/key_decoder.h"
-#include "platform/telnet.h"
 #include "scores/scores.h"
 #include "support/door_setup.h"
 #include "sysop/function_keys.h"
 #include "terminal/exit.h"
-#include "terminal/inert_text.h"
 #include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
+#include "text/inert_text.h"
+#include "text/key_decoder.h"
+#include "text/telnet.h"
 
 namespace skarrow::fuzz {
 

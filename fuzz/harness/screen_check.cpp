@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/local_text.h"
 #include "harness/fuzz_target.h"
+#include "text/local_text.h"
 
 namespace skarrow::fuzz {
 

@@ -10,7 +10,7 @@
 #include "dropfiles/boards_file.h"
 #include "harness/fuzz_target.h"
 #include "platform/ascii.h"
-#include "platform/network_address.h"
+#include "text/network_address.h"
 #include "platform/string_input.h"
 #include "platform/text_reader.h"
 

@@ -13,8 +13,8 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
-#include "terminal/inert_text.h"
 #include "text/format.h"
+#include "text/inert_text.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

@@ -25,10 +25,10 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/pieces.h"
-#include "platform/key_decoder.h"
-#include "platform/monitor_protocol.h"
 #include "platform/posix/node_monitor.h"
 #include "platform/posix/posix_console.h"
+#include "text/key_decoder.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow::fuzz {
 namespace {

@@ -26,11 +26,11 @@
 #include "harness/screen_check.h"
 #include "node_folder.h"
 #include "node_list.h"
-#include "platform/local_text.h"
-#include "platform/monitor_protocol.h"
-#include "platform/screen_model.h"
 #include "screen_painter.h"
 #include "session.h"
+#include "text/local_text.h"
+#include "text/monitor_protocol.h"
+#include "text/screen_model.h"
 
 namespace skarrow::fuzz {
 namespace {

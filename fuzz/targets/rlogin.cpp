@@ -16,7 +16,7 @@
 #include "harness/fuzz_target.h"
 #include "harness/pieces.h"
 #include "harness/screen_check.h"
-#include "platform/rlogin.h"
+#include "text/rlogin.h"
 #include "platform/string_input.h"
 #include "platform/text_reader.h"
 #include "scores/scores.h"

@@ -11,9 +11,9 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
 #include "scores/scores.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 
 namespace skarrow::fuzz {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "harness/fuzz_target.h"
 #include "harness/pieces.h"
-#include "platform/local_text.h"
-#include "platform/screen_model.h"
+#include "text/local_text.h"
+#include "text/screen_model.h"
 
 SKARROW_FUZZ_TARGET(screen_model) {
   using namespace skarrow;

@@ -3,10 +3,10 @@
 #include "control/startup.h"
 #include "core/door.h"
 #include "dropfiles/drop_file_rules.h"
-#include "platform/number_text.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/number_text.h"
 
 namespace skarrow {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/monitor_protocol.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow {
 

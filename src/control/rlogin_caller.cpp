@@ -6,7 +6,7 @@
 #include "dropfiles/board_players.h"
 #include "dropfiles/boards_file.h"
 #include "dropfiles/drop_file_rules.h"
-#include "platform/network_address.h"
+#include "text/network_address.h"
 #include "platform/number_text.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"

@@ -11,15 +11,15 @@
 #include "core/items.h"
 #include "core/rules.h"
 #include "dropfiles/drop_files.h"
-#include "platform/ascii.h"
-#include "platform/number_text.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
-#include "terminal/inert_text.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/number_text.h"
 #include "world/flags.h"
 
 namespace skarrow {

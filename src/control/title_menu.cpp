@@ -4,7 +4,6 @@
 
 #include "control/game.h"
 #include "core/door.h"
-#include "platform/ascii.h"
 #include "scores/league_scores.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
@@ -12,6 +11,7 @@
 #include "terminal/output.h"
 #include "terminal/screen.h"
 #include "terminal/text_pager.h"
+#include "text/ascii.h"
 
 namespace skarrow {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/key_decoder.h"
+#include "text/key_decoder.h"
 
 namespace skarrow {
 

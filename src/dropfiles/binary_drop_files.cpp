@@ -4,11 +4,11 @@
 #include "core/door.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
-#include "platform/ascii.h"
-#include "platform/number_text.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/number_text.h"
 
 namespace skarrow {
 

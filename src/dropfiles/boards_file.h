@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/network_address.h"
+#include "text/network_address.h"
 #include "platform/platform.h"
 
 namespace skarrow {

@@ -2,12 +2,12 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "platform/number_text.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/number_text.h"
 
 namespace skarrow {
 

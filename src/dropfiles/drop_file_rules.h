@@ -15,7 +15,7 @@ struct Door;
 // The rules the drop-file readers share.
 
 // The number that begins at the fourth character ("COM2" gives 2), read as
-// kDropFileNumber (platform/number_text.h) reads every number of a drop file. A line of
+// kDropFileNumber (text/number_text.h) reads every number of a drop file. A line of
 // three characters or fewer, line end included, gives COM port 0.
 uint8_t PortLine(std::string_view line);
 // `line` without its final line feed.

@@ -4,12 +4,12 @@
 #include "core/rules.h"
 #include "dropfiles/drop_file_rules.h"
 #include "dropfiles/drop_files.h"
-#include "platform/ascii.h"
-#include "platform/line_reader.h"
-#include "platform/number_text.h"
-#include "platform/text_reader.h"
-#include "terminal/inert_text.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/line_reader.h"
+#include "text/number_text.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

@@ -8,13 +8,13 @@
 #include "engine/monsters.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
-#include "platform/ascii.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "text/ascii.h"
 #include "world/doors.h"
 
 namespace skarrow {

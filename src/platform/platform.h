@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/log_sink.h"
-#include "platform/rlogin.h"
+#include "text/rlogin.h"
 #include "text/input_file.h"
 
 namespace skarrow {

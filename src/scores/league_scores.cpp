@@ -4,10 +4,10 @@
 #include "league/league_member.h"
 #include "league/league_screen.h"
 #include "terminal/event_log.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "text/format.h"
+#include "text/inert_text.h"
 
 namespace skarrow {
 

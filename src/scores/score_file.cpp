@@ -4,10 +4,6 @@
 #include "core/door.h"
 #include "core/planes.h"
 #include "core/rules.h"
-#include "platform/ascii.h"
-#include "platform/line_reader.h"
-#include "platform/number_text.h"
-#include "platform/text_reader.h"
 #include "scores/league_scores.h"
 #include "scores/scores.h"
 #include "terminal/event_log.h"
@@ -15,7 +11,11 @@
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/line_reader.h"
+#include "text/number_text.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

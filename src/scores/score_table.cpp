@@ -3,13 +3,13 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "terminal/event_log.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

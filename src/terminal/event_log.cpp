@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "core/door.h"
-#include "platform/local_text.h"
-#include "terminal/inert_text.h"
 #include "terminal/output.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

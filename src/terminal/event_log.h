@@ -5,7 +5,7 @@
 
 #include "core/event_log.h"
 #include "platform/log_sink.h"
-#include "platform/monitor_protocol.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow {
 

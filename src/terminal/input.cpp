@@ -2,12 +2,12 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "platform/ascii.h"
 #include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/time_check.h"
+#include "text/ascii.h"
 #include "text/format.h"
 
 namespace skarrow {

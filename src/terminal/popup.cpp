@@ -5,9 +5,9 @@
 
 #include "core/door.h"
 #include "core/planes.h"
-#include "platform/ascii.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
+#include "text/ascii.h"
 
 namespace skarrow {
 

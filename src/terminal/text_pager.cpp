@@ -4,8 +4,6 @@
 
 #include "core/door.h"
 #include "core/planes.h"
-#include "platform/line_reader.h"
-#include "platform/text_reader.h"
 #include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
@@ -13,6 +11,8 @@
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
 #include "text/format.h"
+#include "text/line_reader.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

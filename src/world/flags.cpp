@@ -4,12 +4,12 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "platform/ascii.h"
-#include "platform/line_reader.h"
-#include "platform/text_reader.h"
 #include "terminal/event_log.h"
 #include "terminal/output.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/line_reader.h"
+#include "text/text_reader.h"
 #include "world/map_report.h"
 
 namespace skarrow {

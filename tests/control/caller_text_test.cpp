@@ -6,12 +6,12 @@
 
 #include "control/startup.h"
 #include "core/door.h"
-#include "platform/local_text.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
 #include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
 #include "text/format.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 namespace {

@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/local_text.h"
-#include "platform/screen_model.h"
 #include "support/pty_harness.h"
+#include "text/local_text.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 namespace {

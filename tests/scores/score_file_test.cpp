@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/door.h"
-#include "platform/number_text.h"
 #include "scores/score_test_support.h"
 #include "scores/scores.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
+#include "text/number_text.h"
 
 namespace skarrow {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ascii.h"
-#include "platform/string_input.h"
+#include "text/ascii.h"
+#include "text/string_input.h"
 
 namespace skarrow {
 

@@ -23,8 +23,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/local_text.h"
-#include "platform/telnet.h"
+#include "text/local_text.h"
+#include "text/telnet.h"
 
 namespace skarrow {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/number_text.h"
+#include "text/number_text.h"
 #include "world/map_fixture.h"
 
 namespace skarrow {

@@ -15,7 +15,7 @@
 #include "league/league_format.h"
 #include "league/league_screen.h"
 #include "league_tool.h"
-#include "terminal/inert_text.h"
+#include "text/inert_text.h"
 
 namespace skarrow::league {
 

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

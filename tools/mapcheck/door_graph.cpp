@@ -20,8 +20,8 @@
 #include "core/items.h"
 #include "core/planes.h"
 #include "core/rules.h"
-#include "platform/local_text.h"
 #include "text/format.h"
+#include "text/local_text.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

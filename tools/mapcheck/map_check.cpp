@@ -15,10 +15,10 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/player.h"
-#include "platform/ascii.h"
-#include "platform/text_reader.h"
 #include "terminal/popup.h"
+#include "text/ascii.h"
 #include "text/format.h"
+#include "text/text_reader.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console_font.h"
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 

@@ -4,9 +4,9 @@
 #include "control/game.h"
 #include "core/door.h"
 #include "core/player_pede.h"
-#include "platform/local_text.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "text/local_text.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 

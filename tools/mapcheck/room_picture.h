@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "map_check.h"
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_protocol.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/key_codes.h"
-#include "platform/local_text.h"
+#include "text/key_codes.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

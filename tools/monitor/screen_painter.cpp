@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

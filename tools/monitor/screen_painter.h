@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "node_list.h"
-#include "platform/monitor_protocol.h"
 #include "platform/posix/posix_console.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen_model.h"
 #include "screen_painter.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 

@@ -1,8 +1,8 @@
 #include "bulletin.h"
 
-#include "platform/local_text.h"
-#include "terminal/inert_text.h"
 #include "text/format.h"
+#include "text/inert_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bulletin.h"
-#include "platform/text_reader.h"
 #include "scores/scores.h"
 #include "scores_platform.h"
+#include "text/text_reader.h"
 
 namespace {
 

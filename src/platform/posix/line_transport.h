@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/rlogin.h"
-#include "platform/telnet.h"
+#include "text/rlogin.h"
+#include "text/telnet.h"
 
 namespace skarrow {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/local_text.h"
 #include "platform/posix/posix_console.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/monitor_protocol.h"
-#include "platform/screen_model.h"
+#include "text/key_decoder.h"
+#include "text/monitor_protocol.h"
+#include "text/screen_model.h"
 
 namespace skarrow {
 
@@ -36,7 +36,7 @@ std::string NodeSocketName(pid_t pid);
 std::string SocketAddressPath(const std::string& folder, int folderFd, const std::string& name);
 
 // The node's side of the sysop's monitor (skarrow-monitor; the conversation
-// is in platform/monitor_protocol.h). The node listens on a Unix socket in
+// is in text/monitor_protocol.h). The node listens on a Unix socket in
 // the node folder. Every byte for the local screen goes into a model of that
 // screen, so a monitor attaching at any moment is shown the screen as it
 // stands, and then to every attached monitor. A monitor that holds the

@@ -7,9 +7,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/key_decoder.h"
-#include "platform/local_text.h"
 #include "platform/posix/posix_platform.h"
+#include "text/key_decoder.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

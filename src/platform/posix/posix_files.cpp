@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ascii.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_platform.h"
+#include "text/ascii.h"
 
 namespace skarrow {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_protocol.h"
 #include "platform/platform.h"
+#include "text/monitor_protocol.h"
 
 namespace skarrow {
 

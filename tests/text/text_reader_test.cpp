@@ -1,11 +1,11 @@
-#include "platform/text_reader.h"
+#include "text/text_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/string_input.h"
+#include "text/string_input.h"
 
 namespace skarrow {
 namespace {

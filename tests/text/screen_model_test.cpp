@@ -1,4 +1,4 @@
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 namespace {

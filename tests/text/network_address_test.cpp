@@ -1,4 +1,4 @@
-#include "platform/network_address.h"
+#include "text/network_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/line_reader.h"
+#include "text/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/text_reader.h"
-#include "platform/string_input.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 #include <gtest/gtest.h>
 

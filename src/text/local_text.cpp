@@ -1,8 +1,8 @@
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 #include <array>
 
-#include "platform/ascii.h"
+#include "text/ascii.h"
 
 namespace skarrow {
 

@@ -1,7 +1,7 @@
-#include "platform/line_reader.h"
+#include "text/line_reader.h"
 
-#include "platform/key_codes.h"
-#include "platform/text_reader.h"
+#include "text/key_codes.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

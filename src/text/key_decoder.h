@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/key_codes.h"
+#include "text/key_codes.h"
 
 namespace skarrow {
 

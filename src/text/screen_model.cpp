@@ -1,9 +1,9 @@
-#include "platform/screen_model.h"
+#include "text/screen_model.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/local_text.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 

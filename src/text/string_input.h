@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/platform.h"
+#include "text/input_file.h"
 
 namespace skarrow {
 

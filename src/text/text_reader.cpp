@@ -1,6 +1,6 @@
-#include "platform/text_reader.h"
+#include "text/text_reader.h"
 
-#include "platform/key_codes.h"
+#include "text/key_codes.h"
 
 namespace skarrow {
 

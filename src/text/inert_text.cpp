@@ -1,8 +1,8 @@
-#include "terminal/inert_text.h"
+#include "text/inert_text.h"
 
 #include <cstdint>
 
-#include "core/rules.h"
+#include "text/key_codes.h"
 
 namespace skarrow {
 

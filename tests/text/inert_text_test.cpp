@@ -1,4 +1,4 @@
-#include "terminal/inert_text.h"
+#include "text/inert_text.h"
 
 #include <gtest/gtest.h>
 

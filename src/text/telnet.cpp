@@ -1,8 +1,8 @@
-#include "platform/telnet.h"
+#include "text/telnet.h"
 
 #include <algorithm>
 
-#include "platform/key_codes.h"
+#include "text/key_codes.h"
 
 namespace skarrow {
 

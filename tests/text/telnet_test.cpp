@@ -1,4 +1,4 @@
-#include "platform/telnet.h"
+#include "text/telnet.h"
 
 #include <gtest/gtest.h>
 

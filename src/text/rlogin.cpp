@@ -1,4 +1,4 @@
-#include "platform/rlogin.h"
+#include "text/rlogin.h"
 
 #include <cstdio>
 

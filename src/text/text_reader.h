@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "text/input_file.h"
 
 namespace skarrow {
 
