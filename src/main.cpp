@@ -5,9 +5,9 @@
 #include "control/startup.h"
 #include "control/title_menu.h"
 #include "core/door.h"
+#include "core/event_log.h"
 #include "platform/posix/posix_platform.h"
 #include "sysop/function_keys.h"
-#include "terminal/event_log.h"
 
 int main(int argc, char** argv) {
   skarrow::PosixPlatform platform;

@@ -14,11 +14,11 @@
 
 #include "control/startup.h"
 #include "control/title_menu.h"
+#include "core/event_log.h"
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/log_check.h"
 #include "harness/screen_check.h"
-#include "terminal/event_log.h"
 
 SKARROW_FUZZ_TARGET(log) {
   using namespace skarrow;

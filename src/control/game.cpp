@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/items.h"
 #include "core/planes.h"
 #include "core/rules.h"
@@ -11,7 +12,6 @@
 #include "engine/status_line.h"
 #include "engine/tick.h"
 #include "scores/scores.h"
-#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"

@@ -4,8 +4,8 @@
 
 #include "control/game.h"
 #include "core/door.h"
+#include "core/event_log.h"
 #include "scores/league_scores.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -1,7 +1,7 @@
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
 #include "dropfiles/drop_files.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

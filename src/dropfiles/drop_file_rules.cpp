@@ -1,8 +1,8 @@
 #include "dropfiles/drop_file_rules.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/output.h"
 #include "text/format.h"

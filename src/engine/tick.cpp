@@ -1,6 +1,7 @@
 #include "engine/tick.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/collision.h"
@@ -8,7 +9,6 @@
 #include "engine/monsters.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

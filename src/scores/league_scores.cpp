@@ -1,9 +1,9 @@
 #include "scores/league_scores.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "league/league_member.h"
 #include "league/league_screen.h"
-#include "terminal/event_log.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "text/format.h"

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/planes.h"
 #include "core/rules.h"
 #include "scores/league_scores.h"
 #include "scores/scores.h"
-#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
 #include "scores/scores.h"
-#include "terminal/event_log.h"
 #include "terminal/output.h"
 #include "terminal/popup.h"
 #include "text/format.h"

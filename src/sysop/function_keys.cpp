@@ -1,10 +1,10 @@
 #include "sysop/function_keys.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
 #include "sysop/chat.h"
 #include "sysop/message.h"
-#include "terminal/event_log.h"
 #include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"

@@ -1,9 +1,8 @@
-#include "terminal/event_log.h"
+#include "core/event_log.h"
 
 #include <cstdint>
 
 #include "core/door.h"
-#include "terminal/output.h"
 #include "text/format.h"
 #include "text/inert_text.h"
 #include "text/local_text.h"
@@ -62,8 +61,8 @@ void LogEvent(Door& door, std::string_view text, LogLevel level) {
   if (sink == nullptr) return;
   const std::string line = Format("node=%d ", door.nodeNumber) + std::string(text);
   if (sink->Write(level, line)) return;
-  SendLocal(door, Format("** The log cannot be written (%s: %s). Nothing more is logged. **\n",
-                         InertText(sink->Name()).c_str(), InertText(sink->Problem()).c_str()));
+  door.platform.WriteLocal(Format("** The log cannot be written (%s: %s). Nothing more is logged. **\n",
+                                  InertText(sink->Name()).c_str(), InertText(sink->Problem()).c_str()));
   door.log.sink.reset();
 }
 

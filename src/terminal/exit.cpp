@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/items.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 

@@ -1,8 +1,8 @@
 #include "terminal/input.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"

@@ -1,9 +1,8 @@
 #include "terminal/link.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
-#include "terminal/output.h"
 #include "text/format.h"
 
 namespace skarrow {
@@ -27,10 +26,10 @@ bool link_open(Door& door) {
   if (door.caller.comPort == 0) return false;
   const uint16_t answer = Call(door, kInt14Init, 0);
   if (answer != kFossilSignature) {
-    SendLocal(door, "\a** FOSSIL initialization failed!\n");
-    SendLocal(door, Format("Technical arcanum: INT 14h func 04h, bioscom() returncode %xh\n", answer));
-    SendLocal(door, "In plain English:  Hey, where's the FOSSIL?!\n");
-    SendLocal(door, "I guess Im stuck with the BIOS routines. <grumble><grumble> **\n");
+    door.platform.WriteLocal("\a** FOSSIL initialization failed!\n");
+    door.platform.WriteLocal(Format("Technical arcanum: INT 14h func 04h, bioscom() returncode %xh\n", answer));
+    door.platform.WriteLocal("In plain English:  Hey, where's the FOSSIL?!\n");
+    door.platform.WriteLocal("I guess Im stuck with the BIOS routines. <grumble><grumble> **\n");
     const std::string problem = door.platform.LineProblem();
     LogError(door, "line", Format("FOSSIL initialization failed, returncode %xh", answer),
              problem.empty() ? std::string() : " problem=" + LogText(problem));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,12 +7,9 @@ namespace skarrow {
 
 struct Door;
 
-// What a box shows of its message (after "@N" is replaced): the rest is cut.
-inline constexpr std::size_t kBoxMessageLimit = 76;
-
-// A one-line framed message at (column, row), kept on the screen for
-// `seconds` (> 0) or until a key (<= 0), then taken down. "@N" is the caller's
-// name. Returns the closing key, or 0 after a timed wait.
+// A box (terminal/box.h) at (column, row), kept on the screen for `seconds`
+// (> 0) or until a key (<= 0), then taken down. "@N" is the caller's name.
+// Returns the closing key, or 0 after a timed wait.
 uint8_t PopupBox(Door& door, int column, int row, int seconds, std::string_view message);
 
 }  // namespace skarrow

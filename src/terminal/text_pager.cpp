@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/planes.h"
-#include "terminal/event_log.h"
 #include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"

@@ -1,11 +1,11 @@
 #include "terminal/time_check.h"
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
+#include "terminal/box.h"
 #include "terminal/exit.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
 
 namespace skarrow {
@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void EndVisit(Door& door, VisitEnd end, int column, const char* message) {
   SetVisitEnd(door, end);
-  PopupBox(door, column, 12, kTimeNoticeSeconds, message);
+  ShowNotice(door, column, 12, kTimeNoticeSeconds, message);
   SendBoth(door, "\x1b[2J");
   ExitDoor(door);
 }
@@ -47,7 +47,7 @@ void CheckTime(Door& door) {
     } else if (door.caller.minutesLeft < 1) {
       EndVisit(door, VisitEnd::TimeLimit, 20, "Time limit exceeded. Returning to the BBS.");
     } else if (door.caller.minutesLeft == kWarningMinutes && !t.warnedAtFive) {
-      PopupBox(door, 20, 12, kTimeNoticeSeconds, "WARNING: 5 minutes left");
+      ShowNotice(door, 20, 12, kTimeNoticeSeconds, "WARNING: 5 minutes left");
       t.warnedAtFive = true;
     }
   }

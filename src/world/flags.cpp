@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
 #include "terminal/output.h"
 #include "text/ascii.h"
 #include "text/format.h"

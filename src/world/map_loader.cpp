@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "core/planes.h"
 #include "core/rules.h"
-#include "terminal/event_log.h"
 #include "terminal/exit.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/door.h"
-#include "terminal/event_log.h"
+#include "core/event_log.h"
 #include "terminal/output.h"
 #include "text/format.h"
 

@@ -1,4 +1,4 @@
-#include "terminal/event_log.h"
+#include "core/event_log.h"
 
 #include <gtest/gtest.h>
 

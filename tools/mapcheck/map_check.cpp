@@ -15,7 +15,7 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/player.h"
-#include "terminal/popup.h"
+#include "terminal/box.h"
 #include "text/ascii.h"
 #include "text/format.h"
 #include "text/text_reader.h"
