@@ -7,7 +7,7 @@
 # other, directly or through others: the check follows every chain of
 # includes between folders.
 cd "$(dirname "$0")/.." || exit 2
-layers=${LAYERS:-"text platform league core terminal world engine sysop scores dropfiles control"}
+layers=${LAYERS:-"text platform league core terminal visit world engine sysop scores dropfiles control"}
 find src tools/mapcheck tools/monitor tools/league \( -name '*.cpp' -o -name '*.h' \) -print | sort |
   xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
   awk -v layers="$layers" '

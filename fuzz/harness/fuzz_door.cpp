@@ -16,12 +16,12 @@
 #include "scores/scores.h"
 #include "support/door_setup.h"
 #include "sysop/function_keys.h"
-#include "terminal/exit.h"
-#include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
 #include "text/inert_text.h"
 #include "text/key_decoder.h"
 #include "text/telnet.h"
+#include "visit/exit.h"
+#include "visit/popup.h"
 
 namespace skarrow::fuzz {
 

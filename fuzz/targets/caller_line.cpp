@@ -11,10 +11,10 @@
 #include "harness/fuzz_door.h"
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
-#include "terminal/popup.h"
 #include "text/key_codes.h"
+#include "visit/exit.h"
+#include "visit/input.h"
+#include "visit/popup.h"
 
 SKARROW_FUZZ_TARGET(caller_line) {
   using namespace skarrow;

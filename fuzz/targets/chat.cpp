@@ -15,8 +15,8 @@
 #include "harness/fuzz_target.h"
 #include "harness/screen_check.h"
 #include "sysop/function_keys.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
+#include "visit/exit.h"
+#include "visit/input.h"
 
 SKARROW_FUZZ_TARGET(chat) {
   using namespace skarrow;

@@ -12,13 +12,13 @@
 #include "engine/status_line.h"
 #include "engine/tick.h"
 #include "scores/scores.h"
-#include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
 #include "text/format.h"
+#include "visit/input.h"
+#include "visit/popup.h"
 #include "world/map_loader.h"
 
 namespace skarrow {

@@ -12,14 +12,14 @@
 #include "core/items.h"
 #include "core/rules.h"
 #include "dropfiles/drop_files.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "text/ascii.h"
 #include "text/format.h"
 #include "text/inert_text.h"
 #include "text/number_text.h"
+#include "visit/exit.h"
+#include "visit/input.h"
 #include "world/flags.h"
 
 namespace skarrow {

@@ -6,12 +6,12 @@
 #include "core/door.h"
 #include "core/event_log.h"
 #include "scores/league_scores.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
-#include "terminal/text_pager.h"
 #include "text/ascii.h"
+#include "visit/exit.h"
+#include "visit/input.h"
+#include "visit/text_pager.h"
 
 namespace skarrow {
 

@@ -2,10 +2,10 @@
 #include "core/event_log.h"
 #include "core/rules.h"
 #include "dropfiles/drop_files.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
 #include "text/format.h"
+#include "visit/exit.h"
+#include "visit/input.h"
 
 namespace skarrow {
 

@@ -3,11 +3,11 @@
 #include "core/door.h"
 #include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/exit.h"
 #include "terminal/output.h"
 #include "text/format.h"
 #include "text/inert_text.h"
 #include "text/number_text.h"
+#include "visit/exit.h"
 
 namespace skarrow {
 

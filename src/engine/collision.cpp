@@ -9,9 +9,9 @@
 #include "engine/room_items.h"
 #include "engine/status_line.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "text/format.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 

@@ -8,8 +8,8 @@
 #include "engine/player.h"
 #include "engine/room_items.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "visit/popup.h"
 #include "world/flags.h"
 
 namespace skarrow {

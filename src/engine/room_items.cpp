@@ -8,7 +8,7 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/player.h"
-#include "terminal/popup.h"
+#include "visit/popup.h"
 #include "world/flags.h"
 #include "world/item_stages.h"
 

@@ -9,12 +9,12 @@
 #include "engine/monsters.h"
 #include "engine/player.h"
 #include "engine/room_items.h"
-#include "terminal/exit.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "text/ascii.h"
+#include "visit/exit.h"
+#include "visit/input.h"
+#include "visit/popup.h"
 #include "world/doors.h"
 
 namespace skarrow {

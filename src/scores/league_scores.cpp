@@ -5,9 +5,9 @@
 #include "league/league_member.h"
 #include "league/league_screen.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "text/format.h"
 #include "text/inert_text.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 

@@ -7,15 +7,15 @@
 #include "core/rules.h"
 #include "scores/league_scores.h"
 #include "scores/scores.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "text/ascii.h"
 #include "text/format.h"
 #include "text/line_reader.h"
 #include "text/number_text.h"
 #include "text/text_reader.h"
+#include "visit/input.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 

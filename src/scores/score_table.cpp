@@ -6,10 +6,10 @@
 #include "core/rules.h"
 #include "scores/scores.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "text/format.h"
 #include "text/inert_text.h"
 #include "text/text_reader.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 

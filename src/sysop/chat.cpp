@@ -2,9 +2,9 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
+#include "visit/input.h"
 
 namespace skarrow {
 

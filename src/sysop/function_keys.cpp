@@ -5,11 +5,11 @@
 #include "core/rules.h"
 #include "sysop/chat.h"
 #include "sysop/message.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
-#include "terminal/time_check.h"
 #include "text/format.h"
+#include "visit/popup.h"
+#include "visit/time_check.h"
 
 namespace skarrow {
 

@@ -4,10 +4,10 @@
 
 #include "core/door.h"
 #include "core/event_log.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
-#include "terminal/popup.h"
 #include "terminal/screen.h"
+#include "visit/input.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 

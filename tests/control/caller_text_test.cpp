@@ -8,10 +8,10 @@
 #include "core/door.h"
 #include "scores/scores.h"
 #include "support/fake_platform.h"
-#include "terminal/popup.h"
 #include "terminal/sysop_bar.h"
 #include "text/format.h"
 #include "text/local_text.h"
+#include "visit/popup.h"
 
 namespace skarrow {
 namespace {

@@ -7,12 +7,12 @@
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "sysop/message.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
 #include "terminal/sysop_bar.h"
-#include "terminal/time_check.h"
 #include "text/format.h"
+#include "visit/input.h"
+#include "visit/time_check.h"
 
 namespace skarrow {
 namespace {

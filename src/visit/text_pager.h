@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/text_pager.h"
+#include "visit/text_pager.h"
 
 namespace skarrow {
 

@@ -1,4 +1,4 @@
-#include "terminal/exit.h"
+#include "visit/exit.h"
 
 #include <cstdlib>
 

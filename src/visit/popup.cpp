@@ -1,7 +1,7 @@
-#include "terminal/popup.h"
+#include "visit/popup.h"
 
 #include "terminal/box.h"
-#include "terminal/input.h"
+#include "visit/input.h"
 
 namespace skarrow {
 

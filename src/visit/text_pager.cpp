@@ -1,11 +1,10 @@
-#include "terminal/text_pager.h"
+#include "visit/text_pager.h"
 
 #include <memory>
 
 #include "core/door.h"
 #include "core/event_log.h"
 #include "core/planes.h"
-#include "terminal/input.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
@@ -13,6 +12,7 @@
 #include "text/format.h"
 #include "text/line_reader.h"
 #include "text/text_reader.h"
+#include "visit/input.h"
 
 namespace skarrow {
 

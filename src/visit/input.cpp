@@ -1,14 +1,14 @@
-#include "terminal/input.h"
+#include "visit/input.h"
 
 #include "core/door.h"
 #include "core/event_log.h"
 #include "core/rules.h"
-#include "terminal/exit.h"
 #include "terminal/link.h"
 #include "terminal/output.h"
-#include "terminal/time_check.h"
 #include "text/ascii.h"
 #include "text/format.h"
+#include "visit/exit.h"
+#include "visit/time_check.h"
 
 namespace skarrow {
 

@@ -1,4 +1,4 @@
-#include "terminal/input.h"
+#include "visit/input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "terminal/time_check.h"
+#include "visit/time_check.h"
 
 #include "core/door.h"
 #include "core/event_log.h"
 #include "core/rules.h"
 #include "terminal/box.h"
-#include "terminal/exit.h"
 #include "terminal/output.h"
 #include "terminal/sysop_bar.h"
+#include "visit/exit.h"
 
 namespace skarrow {
 

@@ -1,11 +1,11 @@
-#include "terminal/time_check.h"
+#include "visit/time_check.h"
 
 #include <gtest/gtest.h>
 
 #include "core/door.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
-#include "terminal/input.h"
+#include "visit/input.h"
 
 namespace skarrow {
 namespace {

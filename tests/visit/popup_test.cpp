@@ -1,4 +1,4 @@
-#include "terminal/popup.h"
+#include "visit/popup.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "support/fake_platform.h"
 #include "sysop/function_keys.h"
 #include "terminal/screen.h"
-#include "terminal/text_pager.h"
 #include "text/format.h"
+#include "visit/text_pager.h"
 
 namespace skarrow {
 namespace {
