@@ -10,7 +10,7 @@
 #include "text/format.h"
 #include "text/line_reader.h"
 #include "text/text_reader.h"
-#include "world/map_report.h"
+#include "world/map_findings.h"
 
 namespace skarrow {
 

@@ -15,8 +15,8 @@
 #include "visit/exit.h"
 #include "visit/input.h"
 #include "world/doors.h"
+#include "world/map_findings.h"
 #include "world/map_options.h"
-#include "world/map_report.h"
 
 namespace skarrow {
 

@@ -12,8 +12,8 @@
 #include "text/number_text.h"
 #include "text/text_reader.h"
 #include "world/flags.h"
+#include "world/map_findings.h"
 #include "world/map_loader.h"
-#include "world/map_report.h"
 
 namespace skarrow {
 

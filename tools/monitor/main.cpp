@@ -9,9 +9,9 @@
 
 #include "node_folder.h"
 #include "node_list.h"
+#include "node_watch.h"
 #include "platform/posix/node_monitor.h"
 #include "platform/posix/posix_console.h"
-#include "session.h"
 
 namespace {
 

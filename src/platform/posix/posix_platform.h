@@ -78,7 +78,7 @@ class PosixPlatform : public Platform {
   // the folder can't be used (or is not the node's user's alone), the local
   // console says so once and the node plays on unwatched; the result is
   // then why ("<folder>: <why>"), for the log, and "" when the node listens.
-  // Implemented in posix_monitor.cpp.
+  // Implemented in posix_serve_monitors.cpp.
   std::string ServeMonitors(std::function<NodeReport()> report,
                             std::function<void(const MonitorEvent&)> events = {});
   // The node's number, kept in the node folder that ServeMonitors listens

@@ -1,4 +1,4 @@
-#include "world/map_report.h"
+#include "world/map_findings.h"
 
 #include <string>
 

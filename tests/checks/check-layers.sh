@@ -6,7 +6,7 @@
 # includes them. Apart from the order, no two folders may depend on each
 # other, directly or through others: the check follows every chain of
 # includes between folders.
-cd "$(dirname "$0")/.." || exit 2
+cd "$(dirname "$0")/../.." || exit 2
 layers=${LAYERS:-"text platform league core terminal visit world engine sysop scores dropfiles control"}
 find src tools/mapcheck tools/monitor tools/league \( -name '*.cpp' -o -name '*.h' \) -print | sort |
   xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |

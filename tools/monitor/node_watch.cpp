@@ -1,4 +1,4 @@
-#include "session.h"
+#include "node_watch.h"
 
 #include <poll.h>
 #include <signal.h>
