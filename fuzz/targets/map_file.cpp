@@ -137,7 +137,7 @@ SKARROW_FUZZ_TARGET(map_file) {
     door.game.room = 1;
     door.game.previousRoom = static_cast<int16_t>(size % 3);
     door.player.direction = static_cast<DirectionCode>(size % 10);
-    door.player.Head() = {static_cast<int16_t>(size % 80), static_cast<int16_t>(size / 80 % 25)};
+    door.player.Head() = {static_cast<int16_t>(size % kColumns), static_cast<int16_t>(size / kColumns % kRows)};
     if (LoadMap(door)) CheckLoadedRoom(door);
     if (door.mapReports.line != 0) FuzzFailure("a line left in the reports after the load");
     reports.Reset();

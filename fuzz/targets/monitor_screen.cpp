@@ -88,8 +88,8 @@ std::size_t NotPainted(std::string_view bytes, bool utf8) {
 // draws of it.
 std::string Cells(const ScreenModel& screen) {
   std::string cells;
-  for (int row = 0; row < ScreenModel::kRows; ++row) {
-    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
       const ScreenCell& cell = screen.Cell(row, column);
       AppendUtf8(cells, cell.glyph);
       AppendScreenPen(cells, cell.pen);

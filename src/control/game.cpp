@@ -84,7 +84,7 @@ void LosePede(Door& door, RoomEnd how) {
   }
   for (int y = kFieldTop; y <= kFieldBottom; ++y) {
     for (int x = 0; x < kColumns; ++x) {
-      if (DisplayAt(door, x, y) == 'o') PutDisplay(door, ' ', x, y);
+      if (DisplayAt(door, x, y) == kPlayerBodyChar) PutDisplay(door, ' ', x, y);
     }
   }
   // After a crash the head's cell keeps what the head ran into.
@@ -101,7 +101,7 @@ void Escape(Door& door) {
   DrawPlayerHead(door);
   Redraw(door);
   WaitForTick(door);
-  PutDisplay(door, 'o', p.Head().x, p.Head().y);
+  PutDisplay(door, kPlayerBodyChar, p.Head().x, p.Head().y);
   for (int i = p.tail; i <= kPlayerNeck; ++i) {
     PutDisplay(door, ' ', p.segments[i].x, p.segments[i].y);
     g.score = static_cast<uint16_t>(g.score + kEscapePoints);
@@ -188,7 +188,7 @@ void PlacePede(Door& door) {
   p.Head() = head;
   // The body folds into the head and unfolds as the head moves on.
   for (int i = kPlayerNeck; i >= p.tail; --i) p.segments[i] = CellPos{};
-  PutDisplay(door, '@', head.x, head.y);
+  PutDisplay(door, kPlayerHeadChar, head.x, head.y);
 }
 
 void ReadyRoom(Door& door) {

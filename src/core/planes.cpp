@@ -1,6 +1,7 @@
 #include "core/planes.h"
 
 #include "core/door.h"
+#include "core/rules.h"
 
 namespace skarrow {
 
@@ -13,7 +14,7 @@ bool NoPosition(int x, int y) { return x <= 0 && y <= 0; }
 }  // namespace
 
 uint8_t DisplayAt(const Door& door, int x, int y) {
-  return InPlane(x, y) ? door.planes.display[CellIndex(x, y)] : uint8_t{'#'};
+  return InPlane(x, y) ? door.planes.display[CellIndex(x, y)] : kWallChar;
 }
 
 uint8_t MapAt(const Door& door, int x, int y) {

@@ -4,17 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/screen_size.h"
+
 namespace skarrow {
 
 struct Door;
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
 inline constexpr int kPlaneSize = kColumns * kRows;
 
 using Plane = std::array<uint8_t, kPlaneSize>;
 
-// The three 80 x 25 character planes, row-major, cell (x, y) at y * 80 + x.
+// The three character planes, each the screen's size (text/screen_size.h),
+// row-major: cell (x, y) at y * kColumns + x.
 struct Planes {
   Plane display;  // what each cell should show; never holds 0
   Plane shadow;   // what the terminal shows as far as we know; 0 = unknown
@@ -39,12 +40,17 @@ inline constexpr bool InPlane(int x, int y) {
 }
 inline constexpr int CellIndex(int x, int y) { return y * kColumns + x; }
 
-// The playfield: columns 0-78 of rows 1-23 (row 0 is the status line, row 24
-// and column 79 are never shown).
+// What the screens are ever sent of the planes: rows 0-23 and columns 0-78.
+// Row 24 and column 79 are never shown (the redraw stops short of them, so no
+// terminal scrolls), nor do the room's items reach them.
+inline constexpr int kVisibleRows = kRows - 1;
+inline constexpr int kVisibleColumns = kColumns - 1;
+
+// The playfield: the visible columns of rows 1-23 (row 0 is the status line).
 inline constexpr int kFieldLeft = 0;
-inline constexpr int kFieldRight = 78;
+inline constexpr int kFieldRight = kVisibleColumns - 1;
 inline constexpr int kFieldTop = 1;
-inline constexpr int kFieldBottom = 23;
+inline constexpr int kFieldBottom = kVisibleRows - 1;
 inline constexpr bool InPlayfield(int x, int y) {
   return x >= kFieldLeft && x <= kFieldRight && y >= kFieldTop && y <= kFieldBottom;
 }

@@ -110,6 +110,38 @@ constexpr uint8_t WallTag(std::size_t index) { return static_cast<uint8_t>(kFirs
 constexpr uint8_t TriggerTag(std::size_t index) { return static_cast<uint8_t>(kFirstTriggerTag + index); }
 constexpr uint8_t MonsterTag(std::size_t index) { return static_cast<uint8_t>(kFirstMonsterTag + index); }
 
+// ---- what the playfield shows ----
+// The DisplayPlane's characters that the game gives a meaning of its own.
+// The engine draws and reads them, the map loader draws the room with them,
+// the map checker reads the rooms as the loader left them.
+inline constexpr uint8_t kPlayerHeadChar = '@';
+inline constexpr uint8_t kPlayerBodyChar = 'o';
+inline constexpr uint8_t kMonsterHeadChar = 'Q';  // also what a monster placed twice leaves: a stone Q
+inline constexpr uint8_t kMonsterBodyChar = 'q';
+// The two walls of a layout, each shown as written; a door or wall sign
+// that is one of them is as solid. Outside the planes reads as kWallChar.
+inline constexpr uint8_t kWallChar = '#';
+inline constexpr uint8_t kPlusWallChar = '+';
+inline constexpr uint8_t kFoodChar = '^';
+inline constexpr uint8_t kTreasureChar = '$';
+// The bomb: the trail the body leaves, its end, the fuse burning along it,
+// and the blast's cells as they go up.
+inline constexpr uint8_t kTrailChar = '.';
+inline constexpr uint8_t kTrailEndChar = '!';
+inline constexpr uint8_t kFuseChar = '*';
+inline constexpr uint8_t kBlastChar = 'X';
+
+constexpr bool IsWallChar(uint8_t shown) { return shown == kWallChar || shown == kPlusWallChar; }
+constexpr bool IsPlayerPedeChar(uint8_t shown) { return shown == kPlayerHeadChar || shown == kPlayerBodyChar; }
+
+// What a 'pede's head crashes into, by what its cell shows: a wall, the
+// player's 'pede, a monster's head, and a monster's body unless the head
+// bites (the player's 'pede from kTeethLength on bites it instead).
+constexpr bool CrashesHead(uint8_t shown, bool bites) {
+  return IsWallChar(shown) || IsPlayerPedeChar(shown) || shown == kMonsterHeadChar ||
+         (shown == kMonsterBodyChar && !bites);
+}
+
 // ---- the score file, shared by all nodes ----
 // A copy that finds it held tries kLockTries times, kLockRetryMs apart.
 inline constexpr int kLockTries = 6;

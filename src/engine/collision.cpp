@@ -61,7 +61,7 @@ void BiteMonster(Door& door, CellPos head, uint8_t tag) {
 
 void Crash(Door& door, CellPos head) {
   const CellPos neck = door.player.segments[kPlayerNeck];
-  PutDisplay(door, 'o', neck.x, neck.y);
+  PutDisplay(door, kPlayerBodyChar, neck.x, neck.y);
   // Straight to the screens: the planes keep what the head ran into.
   SendBoth(door, Format("\x1b[%d;%dfX", head.y + 1, head.x + 1));
   door.game.roomEnd = RoomEnd::Crashed;
@@ -83,31 +83,17 @@ void ExamineHead(Door& door) {
     }
     return;
   }
-  switch (shown) {
-    case '^':
-      EatFood(door, head);
-      return;
-    case '$':
-      EatTreasure(door);
-      return;
-    case 'q':
-      if (door.player.Length() >= kTeethLength) {
-        BiteMonster(door, head, tag);
-      } else {
-        Crash(door, head);
-      }
-      return;
-    case '#':
-    case '+':
-    case 'o':
-    case '@':
-    case 'Q':
-      Crash(door, head);
-      return;
-    default:
-      // The bomb trail, door and wall signs other than walls: passed over.
-      return;
+  if (shown == kFoodChar) {
+    EatFood(door, head);
+  } else if (shown == kTreasureChar) {
+    EatTreasure(door);
+  } else if (CrashesHead(shown, door.player.Length() >= kTeethLength)) {
+    Crash(door, head);
+  } else if (shown == kMonsterBodyChar) {
+    BiteMonster(door, head, tag);
   }
+  // Anything else (the bomb trail, door and wall signs other than walls) is
+  // passed over.
 }
 
 }  // namespace skarrow

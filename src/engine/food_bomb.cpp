@@ -27,8 +27,10 @@ constexpr int kFuseIdle = kPlayerNeck;      // the fuse burns while below this
 // The blast's X's stand for one tick's wait at speed 1.
 constexpr int kBlastWaitMs = kTickMs;
 
+// What a blast clears: walls, the floor, the player's 'pede, and every cell
+// a monster lies on (by its tag: a stone Q stays).
 bool Blasted(uint8_t shown, uint8_t tag) {
-  return shown == '#' || shown == '+' || shown == ' ' || shown == '@' || shown == 'o' || IsMonsterTag(tag);
+  return IsWallChar(shown) || shown == ' ' || IsPlayerPedeChar(shown) || IsMonsterTag(tag);
 }
 
 // A void cell next to a blank cell that is not void: the edge of the opened floor.
@@ -63,7 +65,7 @@ void Blast(Door& door, int cx, int cy) {
       if (!Blasted(shown, tag)) continue;
       PutDisplay(door, ' ', column, row);
       if (shown != ' ') PutMap(door, kFloor, column, row);
-      SendCharBoth(door, 'X');
+      SendCharBoth(door, kBlastChar);
     }
   }
   door.platform.SleepMs(kBlastWaitMs);
@@ -119,7 +121,7 @@ void AgeAndPlaceFood(Door& door) {
   slot->x = static_cast<int16_t>(x);
   slot->y = static_cast<int16_t>(y);
   slot->ticksLeft = static_cast<int16_t>(life);
-  PutDisplay(door, '^', x, y);
+  PutDisplay(door, kFoodChar, x, y);
 }
 
 std::optional<int16_t> TakeFoodAt(Door& door, int x, int y) {
@@ -157,14 +159,14 @@ void DropBomb(Door& door) {
       cell.savedMap = MapAt(door, segment.x, segment.y);
     }
     fb.trail[static_cast<std::size_t>(i)] = cell;
-    PutDisplay(door, '.', cell.x, cell.y);
+    PutDisplay(door, kTrailChar, cell.x, cell.y);
     segment = CellPos{};
     PutMap(door, kTrailMark, cell.x, cell.y);
     ++fb.trailLength;
   }
   p.tail = kPlayerNeck;
   WriteStatusLine(door);
-  PutDisplay(door, '!', fb.trail[kTrailEnd].x, fb.trail[kTrailEnd].y);
+  PutDisplay(door, kTrailEndChar, fb.trail[kTrailEnd].x, fb.trail[kTrailEnd].y);
   if (door.link.lockedBaud) {
     Redraw(door);
     door.platform.SleepMs(kPauseMs);
@@ -178,7 +180,7 @@ void BurnFuse(Door& door) {
   PutDisplay(door, ' ', cell.x, cell.y);
   PutMap(door, cell.savedMap, cell.x, cell.y);
   const TrailCell& next = fb.trail[static_cast<std::size_t>(fb.fuse + 1)];
-  PutDisplay(door, '*', next.x, next.y);
+  PutDisplay(door, kFuseChar, next.x, next.y);
   // A trail whose end was still folded into the head (a drop right after
   // entering a room) has no cell to blow up: the fuse just burns out.
   if (fb.fuse == kTrailEnd && !(cell.x == 0 && cell.y == 0)) Blast(door, cell.x, cell.y);

@@ -56,7 +56,7 @@ void FreeCell(Door& door, const MonsterSegment& segment) {
 struct Ahead {
   int x = 0;
   int y = 0;
-  uint8_t shown = '#';
+  uint8_t shown = kWallChar;
   uint8_t tag = kVoid;
 };
 
@@ -104,10 +104,10 @@ void StepMonster(Door& door, int number) {
         found = true;
         break;
       }
-    } else if (ahead.shown == '^' && m.eatsFood) {
+    } else if (ahead.shown == kFoodChar && m.eatsFood) {
       found = true;
       break;
-    } else if (ahead.shown == 'o' && m.bites && door.player.HasSegmentAt(ahead.x, ahead.y, kPlayerNeck)) {
+    } else if (ahead.shown == kPlayerBodyChar && m.bites && door.player.HasSegmentAt(ahead.x, ahead.y, kPlayerNeck)) {
       SendLocal(door, "\x1b[2;65fc");
       found = true;
       break;
@@ -124,7 +124,7 @@ void StepMonster(Door& door, int number) {
     return;
   }
 
-  if (ahead.shown == '^') {
+  if (ahead.shown == kFoodChar) {
     TakeFoodAt(door, ahead.x, ahead.y);
     if (m.first > 1) --m.first;
   } else if (IsTriggerTag(ahead.tag)) {
@@ -135,7 +135,7 @@ void StepMonster(Door& door, int number) {
   head.x = static_cast<int16_t>(ahead.x);
   head.y = static_cast<int16_t>(ahead.y);
 
-  if (ahead.shown == 'o') {
+  if (ahead.shown == kPlayerBodyChar) {
     // A later bite in the same tick never turns an Eaten back into Playing.
     if (CutPlayerPede(door, ahead.x, ahead.y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
     Redraw(door);
@@ -150,8 +150,8 @@ void StepMonster(Door& door, int number) {
   FreeCell(door, left);
   left = MonsterSegment{};
 
-  PutDisplay(door, 'q', m.body[kMonsterHead - 1].x, m.body[kMonsterHead - 1].y);
-  PutDisplay(door, 'Q', head.x, head.y);
+  PutDisplay(door, kMonsterBodyChar, m.body[kMonsterHead - 1].x, m.body[kMonsterHead - 1].y);
+  PutDisplay(door, kMonsterHeadChar, head.x, head.y);
   head.under = MapAt(door, head.x, head.y);
   PutMap(door, MonsterTag(number), head.x, head.y);
 }

@@ -2,6 +2,7 @@
 
 #include "core/door.h"
 #include "core/planes.h"
+#include "core/rules.h"
 #include "engine/status_line.h"
 
 namespace skarrow {
@@ -33,8 +34,8 @@ RoomEnd CutPlayerPede(Door& door, int x, int y) {
 
 void DrawPlayerHead(Door& door) {
   const PlayerPede& p = door.player;
-  PutDisplay(door, 'o', p.segments[kPlayerNeck].x, p.segments[kPlayerNeck].y);
-  PutDisplay(door, '@', p.Head().x, p.Head().y);
+  PutDisplay(door, kPlayerBodyChar, p.segments[kPlayerNeck].x, p.segments[kPlayerNeck].y);
+  PutDisplay(door, kPlayerHeadChar, p.Head().x, p.Head().y);
 }
 
 }  // namespace skarrow

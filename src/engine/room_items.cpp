@@ -16,9 +16,6 @@ namespace skarrow {
 
 namespace {
 
-// Walls stop one column short of the edge, where Redraw never sends.
-constexpr int kWallColumns = 79;
-
 int HalfLength(const std::string& message) { return static_cast<int>(message.size()) / 2; }
 
 void StepEvent(Door& door, EventRecord& event) {
@@ -62,7 +59,8 @@ void StepWall(Door& door, int number) {
   // leaving, shows the wall's sign of the moment there.
   const uint8_t tag = WallTag(number);
   const uint8_t sign = wall.sign[t];
-  ForEachTagged(door, tag, kWallColumns, [&](int x, int y) { PutWallSign(door, sign, x, y); });
+  // Walls stop one column short of the edge, where the redraw never sends.
+  ForEachTagged(door, tag, kVisibleColumns, [&](int x, int y) { PutWallSign(door, sign, x, y); });
   wall.countdown = wall.delay[t];
 }
 
@@ -103,7 +101,7 @@ void PutWallSign(Door& door, uint8_t character, int x, int y) {
   // with "o" or "@" only looks like it, and cutting there would take the whole
   // 'pede from wherever it is in the room. A space cuts nothing and simply
   // blanks the cell, a segment's too, as a bomb's blast does.
-  const bool onPede = (shown == '@' || shown == 'o') && door.player.HasSegmentAt(x, y, kPlayerHead);
+  const bool onPede = IsPlayerPedeChar(shown) && door.player.HasSegmentAt(x, y, kPlayerHead);
   if (onPede && character != ' ') {
     if (CutPlayerPede(door, x, y) == RoomEnd::Eaten) door.game.roomEnd = RoomEnd::Eaten;
   }

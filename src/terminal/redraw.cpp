@@ -56,19 +56,19 @@ uint64_t Load(const uint8_t* cells) {
   return word;
 }
 
-// The first column from `column` on (below kRedrawColumns) whose two cells
-// differ (`differing`) or are equal (not `differing`), or kRedrawColumns. A
+// The first column from `column` on (below kVisibleColumns) whose two cells
+// differ (`differing`) or are equal (not `differing`), or kVisibleColumns. A
 // tick changes a few cells, a repaint whole rows, so both kinds of stretch are
 // passed over eight cells at a time.
 int NextColumn(const uint8_t* display, const uint8_t* shadow, int column, bool differing) {
   if constexpr (std::endian::native == std::endian::little) {
-    for (; column + kWordCells <= kRedrawColumns; column += kWordCells) {
+    for (; column + kWordCells <= kVisibleColumns; column += kWordCells) {
       const uint64_t x = Load(display + column) ^ Load(shadow + column);
       const uint64_t found = differing ? x : (x - kLowBits) & ~x & kHighBits;
       if (found != 0) return column + std::countr_zero(found) / 8;  // 8 bits a cell
     }
   }
-  while (column < kRedrawColumns && (display[column] != shadow[column]) != differing) ++column;
+  while (column < kVisibleColumns && (display[column] != shadow[column]) != differing) ++column;
   return column;
 }
 
@@ -77,14 +77,14 @@ int NextColumn(const uint8_t* display, const uint8_t* shadow, int column, bool d
 std::string_view RedrawBytes(const Planes& p, RedrawBuffer& buffer) {
   Bytes out(buffer);
   bool reverse = false;
-  for (int row = 0; row < kRedrawRows; ++row) {
+  for (int row = 0; row < kVisibleRows; ++row) {
     const int base = row * kColumns;
-    if (std::memcmp(&p.display[base], &p.shadow[base], kRedrawColumns) == 0) continue;
+    if (std::memcmp(&p.display[base], &p.shadow[base], kVisibleColumns) == 0) continue;
     out.RowSent(row);
     const uint8_t* display = &p.display[base];
     const uint8_t* shadow = &p.shadow[base];
     int lastEnd = -80;
-    for (int column = NextColumn(display, shadow, 0, true); column < kRedrawColumns;
+    for (int column = NextColumn(display, shadow, 0, true); column < kVisibleColumns;
          column = NextColumn(display, shadow, column, true)) {
       const int start = column;
       column = NextColumn(display, shadow, column, false);
@@ -111,10 +111,10 @@ std::string_view RedrawBytes(const Planes& p, RedrawBuffer& buffer) {
 }
 
 void MarkRedrawn(Planes& p, const RedrawBuffer& buffer) {
-  for (int row = 0; row < kRedrawRows; ++row) {
+  for (int row = 0; row < kVisibleRows; ++row) {
     if ((buffer.rowsSent & (uint32_t{1} << row)) == 0) continue;
     const int base = row * kColumns;
-    std::memcpy(&p.shadow[base], &p.display[base], kRedrawColumns);
+    std::memcpy(&p.shadow[base], &p.display[base], kVisibleColumns);
   }
 }
 

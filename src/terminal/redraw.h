@@ -9,16 +9,13 @@
 
 namespace skarrow {
 
-// What a redraw sends: rows 0-23, columns 0-78 (row 24 and column 79 never).
-inline constexpr int kRedrawRows = kRows - 1;
-inline constexpr int kRedrawColumns = kColumns - 1;
 // Room for the bytes of any redraw: in each row every cell once and, before
 // each run of changed cells, a cursor move ("\x1b[24;79f" at most); a row
 // holds at most every other cell's run. Then the status row's two switches of
 // video ("\x1b[7m", "\x1b[0m").
 inline constexpr std::size_t kCursorMoveMax = 8;
 inline constexpr std::size_t kRedrawBytesMax =
-    kRedrawRows * (kRedrawColumns + kCursorMoveMax * ((kRedrawColumns + 1) / 2)) + 2 * 4;
+    kVisibleRows * (kVisibleColumns + kCursorMoveMax * ((kVisibleColumns + 1) / 2)) + 2 * 4;
 
 // Where RedrawBytes puts its bytes; a redraw never allocates.
 struct RedrawBuffer {
@@ -26,7 +23,7 @@ struct RedrawBuffer {
   std::size_t size = 0;
   uint32_t rowsSent = 0;  // bit n: row n had cells to send
 };
-static_assert(kRedrawRows <= 32, "one bit of rowsSent per row");
+static_assert(kVisibleRows <= 32, "one bit of rowsSent per row");
 
 // The differential redraw as a function of the planes alone: the bytes that
 // turn a terminal showing the Shadow into one showing the Display, for rows

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/screen_size.h"
+
 namespace skarrow {
 
 // The attributes and colours a cell is drawn with: four bytes.
@@ -45,7 +47,7 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
-// The local screen as a terminal shows it: 80 x 25 cells with their
+// The local screen as a terminal shows it: kColumns x kRows cells with their
 // attributes and colours, the cursor and the state that decides what the
 // next bytes do, kept by a small terminal of its own that is fed every byte
 // the local console is sent, in the form a UTF-8 terminal gets them (CP437 as
@@ -70,9 +72,6 @@ struct ScreenCell {
 // is a few kilobytes, whether anybody ever looks at it or not.
 class ScreenModel {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
-
   ScreenModel();
 
   // Takes bytes as the terminal would (UTF-8 text and escape sequences; a

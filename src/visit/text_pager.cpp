@@ -11,6 +11,7 @@
 #include "terminal/sysop_bar.h"
 #include "text/format.h"
 #include "text/line_reader.h"
+#include "text/screen_size.h"
 #include "text/text_reader.h"
 #include "visit/input.h"
 
@@ -19,7 +20,7 @@ namespace skarrow {
 namespace {
 
 constexpr std::size_t kTextLineRead = 90;
-constexpr std::size_t kTextLineShown = 80;
+constexpr std::size_t kTextLineShown = kColumns;  // a row of the screen
 // A page holds 23 lines; "More.." then stands on row 23 by itself.
 constexpr int kPageLines = 23;
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "visit/text_pager.h"
-
 namespace skarrow {
 
 struct Door;

@@ -12,9 +12,6 @@ namespace skarrow {
 
 // The rules that doors, walls, triggers and events share.
 
-// Rows the items reach: the status row and the playfield, never row 24.
-inline constexpr int kItemRows = 24;
-
 // A stage byte as an index into the two-stage arrays; anything but 0 is the
 // second stage, so a stray value never reads past them.
 inline std::size_t StageIndex(uint8_t stage) { return stage == 0 ? 0 : 1; }
@@ -29,7 +26,7 @@ inline bool StageRuleMet(const Door& door, uint16_t threshold, const FlagConditi
 // cells, so each row is searched with memchr rather than cell by cell.
 template <typename Visit>
 void ForEachTagged(Door& door, uint8_t tag, int columns, Visit visit) {
-  for (int y = 0; y < kItemRows; ++y) {
+  for (int y = 0; y < kVisibleRows; ++y) {
     const uint8_t* row = &door.planes.map[static_cast<std::size_t>(CellIndex(0, y))];
     const uint8_t* end = row + columns;
     for (const uint8_t* p = row; p < end;) {

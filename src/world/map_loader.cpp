@@ -37,7 +37,7 @@ void EnterLayoutLine(Door& door, std::string_view text, int row, Step back) {
     const int index = CellIndex(column, row);
     door.planes.map[index] = cell.map;
     door.planes.display[index] = cell.display;
-    if (cell.start) {
+    if (cell.kind == LayoutKind::Start) {
       // One step back from the marker may leave the planes (a marker on the
       // border); the start is kept on the playfield.
       items.start.x = static_cast<int16_t>(std::clamp(column - back.dx, kFieldLeft, kFieldRight));

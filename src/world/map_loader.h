@@ -36,11 +36,26 @@ inline constexpr int kLayoutRows = 24;
 // whose MapPlane value is floor or a door. True with (x, y) set to that cell.
 bool WalkToEntry(const Plane& map, DirectionCode direction, int& x, int& y);
 
+// Which of the layout's rules a character falls under.
+enum class LayoutKind : uint8_t {
+  Door,         // '0'-'4', a door's tag
+  NoSuchDoor,   // '5'-'9': a digit that names no door, a void cell
+  Wall,         // 'a'-'j', a wall's tag
+  Trigger,      // 'k'-'t', a trigger's tag
+  Monster,      // 'u'-'z', a monster's head, or a void cell without its @MPEDE line
+  Solid,        // '#' and '+', shown as written
+  Treasure,     // '$', on floor
+  Start,        // 'S', the start marker, on floor
+  Floor,        // ' '
+  Void,         // '.'
+  Mark,         // anything else: an inert mark in the MapPlane, a blank cell
+};
+
 // What one layout character enters into its cell.
 struct LayoutCell {
   uint8_t map = 0;        // MapPlane value
   uint8_t display = ' ';  // DisplayPlane character, never 0
-  bool start = false;     // 'S': the room's start marker
+  LayoutKind kind = LayoutKind::Mark;  // the rule that made the cell
   int monster = -1;       // 0-5: the head of this monster 'pede is placed here
 };
 // The layout rule for one character, given the records read from the header
@@ -53,34 +68,43 @@ inline LayoutCell LayoutRule(const RoomItems& items, uint8_t character) {
   LayoutCell cell;
   if (IsDoorTag(character)) {
     const DoorRecord& record = items.doors[DoorIndex(character)];
+    cell.kind = LayoutKind::Door;
     cell.map = character;
     cell.display = shown(record.sign[record.stage != 0 ? 1 : 0]);
   } else if (character >= '0' && character <= '9') {
-    cell.map = kVoid;  // a digit that names no door
+    cell.kind = LayoutKind::NoSuchDoor;
+    cell.map = kVoid;
   } else if (IsWallTag(character)) {
     const WallRecord& record = items.walls[WallIndex(character)];
+    cell.kind = LayoutKind::Wall;
     cell.map = character;
     cell.display = shown(record.sign[record.stage != 0 ? 1 : 0]);
   } else if (IsTriggerTag(character)) {
+    cell.kind = LayoutKind::Trigger;
     cell.map = character;
   } else if (IsMonsterTag(character)) {
+    cell.kind = LayoutKind::Monster;
     if (items.monsters[MonsterIndex(character)]) {
       cell.map = character;
-      cell.display = 'Q';
+      cell.display = kMonsterHeadChar;
       cell.monster = MonsterIndex(character);
     }
-  } else if (character == '#' || character == '+') {
+  } else if (IsWallChar(character)) {
+    cell.kind = LayoutKind::Solid;
     cell.map = kSolid;
     cell.display = character;
-  } else if (character == '$') {
+  } else if (character == kTreasureChar) {
+    cell.kind = LayoutKind::Treasure;
     cell.map = kFloor;
-    cell.display = '$';
+    cell.display = kTreasureChar;
   } else if (character == 'S') {
+    cell.kind = LayoutKind::Start;
     cell.map = kFloor;
-    cell.start = true;
   } else if (character == ' ') {
+    cell.kind = LayoutKind::Floor;
     cell.map = kFloor;
   } else if (character == '.') {
+    cell.kind = LayoutKind::Void;
     cell.map = kVoid;
   } else {
     cell.map = character;  // an inert mark

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/planes.h"
 #include "support/pty_harness.h"
 #include "support/terminal_screen.h"
 
@@ -122,8 +123,8 @@ TEST_P(ShowRoom, EqualsTheDoorsFirstScreenOfTheRoom) {
   // The head on the picture.
   int headX = -1;
   int headY = -1;
-  for (int y = 1; y < 24; ++y) {
-    for (int x = 0; x < 80; ++x) {
+  for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
       if (picture.Cell(x, y) == "@") {
         EXPECT_EQ(headX, -1) << "one head";
         headX = x;
@@ -149,8 +150,8 @@ TEST_P(ShowRoom, EqualsTheDoorsFirstScreenOfTheRoom) {
   ASSERT_NE(tick, std::string::npos);
   TerminalScreen entered;
   entered.Feed(std::string_view(output).substr(0, tick));
-  for (int y = 1; y < 24; ++y) {
-    for (int x = 0; x < 80; ++x) {
+  for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+    for (int x = 0; x < kColumns; ++x) {
       SCOPED_TRACE("column " + std::to_string(x) + ", row " + std::to_string(y));
       const std::string expected = x == headX && y == headY ? " " : picture.Cell(x, y);
       ASSERT_EQ(entered.Cell(x, y), expected) << "door:\n" << entered.Row(y) << "\npicture:\n" << picture.Row(y);
@@ -162,8 +163,8 @@ TEST_P(ShowRoom, EqualsTheDoorsFirstScreenOfTheRoom) {
   TerminalScreen ticked;
   ticked.Feed(std::string_view(output).substr(0, tick));
   auto shows = [&ticked](const char* glyph) {
-    for (int y = 1; y < 24; ++y) {
-      for (int x = 0; x < 80; ++x) {
+    for (int y = kFieldTop; y <= kFieldBottom; ++y) {
+      for (int x = 0; x < kColumns; ++x) {
         if (ticked.Cell(x, y) == glyph) return true;
       }
     }
@@ -173,7 +174,7 @@ TEST_P(ShowRoom, EqualsTheDoorsFirstScreenOfTheRoom) {
   while (at < output.size() && !(shows("@") && shows("o"))) ticked.Feed(std::string_view(output).substr(at++, 1));
   EXPECT_EQ(ticked.Cell(headX, headY), "o") << "the neck where the head stood";
   EXPECT_EQ(ticked.Row(0), picture.Row(0));
-  for (int x = 0; x < 80; ++x) EXPECT_EQ(ticked.Reverse(x, 0), picture.Reverse(x, 0)) << "column " << x;
+  for (int x = 0; x < kColumns; ++x) EXPECT_EQ(ticked.Reverse(x, 0), picture.Reverse(x, 0)) << "column " << x;
 }
 
 INSTANTIATE_TEST_SUITE_P(BundledRooms, ShowRoom, ::testing::ValuesIn(BundledRooms()),

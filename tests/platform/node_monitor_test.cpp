@@ -118,15 +118,15 @@ class Client {
 
 // The text a terminal would show after `bytes`, row by row.
 std::string ScreenText(const std::string& bytes) {
-  VTerm* vt = vterm_new(ScreenModel::kRows, ScreenModel::kColumns);
+  VTerm* vt = vterm_new(kRows, kColumns);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   vterm_input_write(vt, bytes.data(), bytes.size());
   std::string text;
-  for (int row = 0; row < ScreenModel::kRows; ++row) {
+  for (int row = 0; row < kRows; ++row) {
     std::string line;
-    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+    for (int column = 0; column < kColumns; ++column) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
       AppendUtf8(line, cell.chars[0] == 0 ? U' ' : cell.chars[0]);

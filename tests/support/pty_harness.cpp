@@ -24,14 +24,12 @@
 #include <stdexcept>
 
 #include "text/local_text.h"
+#include "text/screen_size.h"
 #include "text/telnet.h"
 
 namespace skarrow {
 
 namespace {
-
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

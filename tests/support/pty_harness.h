@@ -6,8 +6,9 @@
 
 namespace skarrow {
 
-// Runs a program on a pseudo-terminal of 80 x 25 and feeds its output to a
-// real terminal emulator (libvterm), so tests judge what a sysop would see.
+// Runs a program on a pseudo-terminal of the door's screen size
+// (text/screen_size.h) and feeds its output to a real terminal emulator
+// (libvterm), so tests judge what a sysop would see.
 class PtySession {
  public:
   // The sysop's terminal: UTF-8 (the usual today), or an 8-bit one that takes
@@ -58,8 +59,8 @@ class PtySession {
   Impl* impl_;
 };
 
-// The caller's end of a door's line, with a terminal emulator of its own
-// (80 x 25): what the caller's terminal shows, while a PtySession shows the
+// The caller's end of a door's line, with a terminal emulator of its own of
+// the same size: what the caller's terminal shows, while a PtySession shows the
 // sysop's screen. Either a second pseudo-terminal, whose slave the door opens
 // as a serial device, or a TCP connection on the loopback whose door end the
 // door inherits; that one carries telnet, which this end takes apart as a

@@ -3,14 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/screen_size.h"
+
 namespace skarrow {
 
 // The terminal emulator the end-to-end tests judge screens with (libvterm,
 // as in PtySession), fed with bytes the test holds: a program's output taken
-// in pieces, or output that needs more rows than a PtySession's 25.
+// in pieces, or output that needs more rows than a PtySession's kRows.
 class TerminalScreen {
  public:
-  explicit TerminalScreen(int rows = 25, int columns = 80, bool utf8 = true);
+  explicit TerminalScreen(int rows = kRows, int columns = kColumns, bool utf8 = true);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;

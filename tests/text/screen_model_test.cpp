@@ -13,8 +13,6 @@
 namespace skarrow {
 namespace {
 
-constexpr int kRows = ScreenModel::kRows;
-constexpr int kColumns = ScreenModel::kColumns;
 
 void Drop(const char*, size_t, void*) {}
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "console_font.h"
+#include "core/planes.h"
 #include "door_graph.h"
 #include "map_check.h"
 #include "platform/posix/posix_console.h"
 #include "png_writer.h"
 #include "room_picture.h"
 #include "text/format.h"
+#include "text/screen_size.h"
 
 namespace {
 
@@ -169,7 +171,9 @@ int ShowRoom(const Options& options) {
   // A bulletin for a BBS ends its lines as DOS does.
   const std::string lineEnd = charset == Charset::Cp437 && pens && !terminal ? "\r\n" : "\n";
   std::string out = pens ? "\x1b[0m" : "";
-  out += skarrow::ScreenLines(*picture.screen, 0, skarrow::kPictureRows, charset, pens, lineEnd);
+  // The rows a room takes: the status line and the playfield (the door never
+  // draws the last row).
+  out += skarrow::ScreenLines(*picture.screen, 0, skarrow::kVisibleRows, charset, pens, lineEnd);
   int errors = 0;
   out += RoomNotes(result, options.room, way, charset, pens, lineEnd, errors);
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -192,7 +196,7 @@ int DrawPng(const Options& options) {
                  skarrow::ShownText(error, Charset::EightBit).c_str());
     return 1;
   }
-  const skarrow::RgbImage image = skarrow::TextScreenImage(*picture.screen, font, skarrow::ScreenModel::kRows);
+  const skarrow::RgbImage image = skarrow::TextScreenImage(*picture.screen, font, skarrow::kRows);
   if (!skarrow::WritePng(options.file, image, error)) {
     std::fprintf(stderr, "skarrow-mapcheck: %s\n", skarrow::ShownText(error, Charset::EightBit).c_str());
     return 1;

@@ -51,13 +51,9 @@ bool OffField(int x, int y) {
   return x < kFieldLeft || x > kFieldRight || y < kFieldTop || y > kFieldBottom;
 }
 
-bool IsSolidSign(uint8_t sign) { return sign == '#' || sign == '+'; }
-
-// Shown characters that end the 'pede when its head meets them (at the start
-// of a room, when it is short).
-bool Crashes(uint8_t shown) {
-  return shown == '#' || shown == '+' || shown == 'Q' || shown == 'q' || shown == 'o' || shown == '@';
-}
+// Shown characters that end the 'pede when its head meets them: at the start
+// of a room, or through a door, it may be short, too short to bite.
+bool Crashes(uint8_t shown) { return CrashesHead(shown, false); }
 
 // At most this many findings about single item lines (or @DEFFLAG lines)
 // are listed per file; the rest are counted and summed up in one line. A
@@ -219,7 +215,7 @@ class Checker : private MapReportSink {
   bool Passable(const Room& room, int index) const;
   bool PassOverDoor(const DoorRecord& record) const {
     return std::any_of(record.sign.begin(), record.sign.end(),
-                       [](uint8_t s) { return s != ' ' && !IsSolidSign(s); });
+                       [](uint8_t s) { return s != ' ' && !IsWallChar(s); });
   }
   bool CanOpen(const DoorRecord& record) const {
     return record.sign[0] == ' ' || record.sign[1] == ' ';
@@ -512,12 +508,13 @@ void Checker::CheckLayout(Room& room) {
     if (row == kLayoutRows && head.Ink(0)) {
       Warn(room, line, "a 24th layout line is never shown (the playfield is rows 1 to 23)");
     }
-    if (!wideReported && head.Ink(static_cast<std::size_t>(kFieldRight + 1))) {
+    if (!wideReported && head.Ink(static_cast<std::size_t>(kVisibleColumns))) {
       Warn(room, line, "the layout line is wider than 79 columns: the rest is never shown");
       wideReported = true;
     }
     for (std::size_t c = 0; c < width; ++c) {
       const char ch = text[c];
+      const auto tag = static_cast<uint8_t>(ch);
       const int column = static_cast<int>(c);
       auto once = [&](const std::string& message, bool error) {
         if (!reported.insert(ch).second) return;
@@ -527,30 +524,41 @@ void Checker::CheckLayout(Room& room) {
           Warn(room, line, message);
         }
       };
-      if (IsDoorTag(ch)) {
-        ++doorCells[DoorIndex(ch)];
-        if (lines.doorLine[DoorIndex(ch)] == 0) {
-          once(Format("door %c has no @DOOR line: it shows a space and leads out of the catacombs", ch), true);
-        }
-      } else if (ch >= '0' && ch <= '9') {
-        once(Format("digit %c at column %d has no door (doors are 0 to 4): the cell is void", ch, column), true);
-      } else if (IsWallTag(ch)) {
-        ++wallCells[WallIndex(ch)];
-        if (lines.wallLine[WallIndex(ch)] == 0) {
-          once(Format("wall %c has no @WALL line: its cells are plain floor", ch), false);
-        }
-      } else if (IsTriggerTag(ch)) {
-        ++triggerCells[TriggerIndex(ch)];
-        if (lines.triggerLine[TriggerIndex(ch)] == 0) {
-          once(Format("trigger %c has no @TRIG line: stepping on it does nothing", ch), false);
-        }
-      } else if (IsMonsterTag(ch)) {
-        ++monsterCells[MonsterIndex(ch)];
-        if (!room.monsters[MonsterIndex(ch)]) {
-          once(Format("monster %c has no @MPEDE line: its cell is void", ch), false);
-        }
-      } else if (ch == 'S') {
-        ++starts;
+      // The loader's own rule says what the character is; the room's item
+      // lines say whether it has its record.
+      switch (LayoutRule(door_.items, tag).kind) {
+        case LayoutKind::Door:
+          ++doorCells[DoorIndex(tag)];
+          if (lines.doorLine[DoorIndex(tag)] == 0) {
+            once(Format("door %c has no @DOOR line: it shows a space and leads out of the catacombs", ch), true);
+          }
+          break;
+        case LayoutKind::NoSuchDoor:
+          once(Format("digit %c at column %d has no door (doors are 0 to 4): the cell is void", ch, column), true);
+          break;
+        case LayoutKind::Wall:
+          ++wallCells[WallIndex(tag)];
+          if (lines.wallLine[WallIndex(tag)] == 0) {
+            once(Format("wall %c has no @WALL line: its cells are plain floor", ch), false);
+          }
+          break;
+        case LayoutKind::Trigger:
+          ++triggerCells[TriggerIndex(tag)];
+          if (lines.triggerLine[TriggerIndex(tag)] == 0) {
+            once(Format("trigger %c has no @TRIG line: stepping on it does nothing", ch), false);
+          }
+          break;
+        case LayoutKind::Monster:
+          ++monsterCells[MonsterIndex(tag)];
+          if (!room.monsters[MonsterIndex(tag)]) {
+            once(Format("monster %c has no @MPEDE line: its cell is void", ch), false);
+          }
+          break;
+        case LayoutKind::Start:
+          ++starts;
+          break;
+        default:
+          break;
       }
     }
   }
@@ -627,7 +635,7 @@ bool Checker::Passable(const Room& room, int index) const {
       return PassOverDoor(room.doors[DoorIndex(value)]);
     case MapMeaning::Wall: {
       const WallRecord& wall = room.walls[WallIndex(value)];
-      return !IsSolidSign(wall.sign[0]) || !IsSolidSign(wall.sign[1]);
+      return !IsWallChar(wall.sign[0]) || !IsWallChar(wall.sign[1]);
     }
     default:
       // Floor, void, triggers, monsters and inert marks all show a space or
@@ -732,7 +740,7 @@ void Checker::CheckStart(const Room& room) {
     const int ax = x + i * step.dx;
     const int ay = y + i * step.dy;
     const bool off = OffField(ax, ay);
-    const uint8_t shown = off ? uint8_t{'#'} : room.display[static_cast<std::size_t>(CellIndex(ax, ay))];
+    const uint8_t shown = off ? kWallChar : room.display[static_cast<std::size_t>(CellIndex(ax, ay))];
     if (!off && !Crashes(shown)) continue;
     const std::string text =
         Format("the 'pede starts at column %d, row %d moving %s and hits '%c' after %d step%s", x, y,

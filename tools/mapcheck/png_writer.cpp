@@ -57,11 +57,11 @@ RgbImage TextScreenImage(const ScreenModel& screen, const ConsoleFont& font, int
   constexpr int kW = ConsoleFont::kWidth;
   constexpr int kH = ConsoleFont::kHeight;
   RgbImage image;
-  image.width = ScreenModel::kColumns * kW;
+  image.width = kColumns * kW;
   image.height = rows * kH;
   image.samples.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < ScreenModel::kColumns; ++column) {
+    for (int column = 0; column < kColumns; ++column) {
       const ScreenCell& cell = screen.Cell(row, column);
       int fg = 7;
       int bg = 0;

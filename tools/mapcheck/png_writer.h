@@ -6,6 +6,7 @@
 
 #include "console_font.h"
 #include "text/screen_model.h"
+#include "text/screen_size.h"
 
 namespace skarrow {
 
@@ -31,7 +32,7 @@ inline constexpr uint32_t kTextScreenColours[16] = {
 void TextScreenColours(const ScreenPen& pen, int& foreground, int& background);
 
 // The first `rows` rows of the screen as the PC's text screen shows them:
-// 80 cells of 8 x 16 pixels a row, each glyph from `font`.
+// kColumns cells of 8 x 16 pixels a row, each glyph from `font`.
 RgbImage TextScreenImage(const ScreenModel& screen, const ConsoleFont& font, int rows);
 
 // Writes the image as a PNG file (through libpng). False, with the reason,

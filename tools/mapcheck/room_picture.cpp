@@ -107,8 +107,8 @@ std::string ScreenLines(const ScreenModel& screen, int firstRow, int rows, Chars
   const ScreenPen plain;
   std::string out;
   ScreenPen pen;
-  for (int row = firstRow; row < firstRow + rows && row < ScreenModel::kRows; ++row) {
-    int end = ScreenModel::kColumns;
+  for (int row = firstRow; row < firstRow + rows && row < kRows; ++row) {
+    int end = kColumns;
     while (end > 0) {
       const ScreenCell& cell = screen.Cell(row, end - 1);
       if (cell.glyph != u' ' || (pens && !(cell.pen == plain))) break;

@@ -6,6 +6,7 @@
 
 #include "map_check.h"
 #include "text/screen_model.h"
+#include "text/screen_size.h"
 
 namespace skarrow {
 
@@ -22,10 +23,6 @@ struct RoomPicture {
   std::string bytes;   // everything the door sent to its screens (CP437 text and ANSI sequences)
   std::unique_ptr<ScreenModel> screen;  // the screen those bytes leave, as the door's own model of it
 };
-
-// The rows of the screen a room takes: the status line and the playfield
-// (rows 0-23; the door never draws row 24).
-inline constexpr int kPictureRows = 24;
 
 // Draws room `number` of `folder`, entered through `way` (nullptr: as the
 // first room of a game).

@@ -13,6 +13,7 @@
 #include "node_list.h"
 #include "platform/posix/posix_console.h"
 #include "text/monitor_protocol.h"
+#include "text/screen_size.h"
 
 namespace skarrow {
 
@@ -21,7 +22,6 @@ namespace {
 // Keys that the node has not taken yet wait here, up to this much; more is
 // dropped rather than holding the screen back.
 constexpr std::size_t kPendingKeysLimit = 4096;
-constexpr int kNodeRows = 25;
 
 // Set by the signals that end a watch (a signal handler can reach nothing
 // else); the loop looks at it after every wait.
@@ -101,7 +101,7 @@ std::string NodeView::Take(std::string_view bytes) {
   inbox_.erase(0, at);
   if (!drawn) return out;
   out = painter_.Paint(model_);
-  if (rows_ > kNodeRows && !noticeShown_) {
+  if (rows_ > kRows && !noticeShown_) {
     // Below the node's rows, after the first paint has cleared the terminal.
     out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[0m" + notice_;
     painter_.Disturbed();
@@ -121,18 +121,18 @@ int WatchNode(int fd, std::string rest, const std::string& name, bool keyboard) 
   const bool utf8 = LocaleIsUtf8();
   winsize size{};
   const bool sized = ::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
-  if (sized && (size.ws_row < kNodeRows || size.ws_col < 80)) {
+  if (sized && (size.ws_row < kRows || size.ws_col < kColumns)) {
     std::fprintf(stderr,
-                 "skarrow-monitor: this terminal is %dx%d; the node's screen is 80x25, and its last row holds the "
+                 "skarrow-monitor: this terminal is %dx%d; the node's screen is %dx%d, and its last row holds the "
                  "sysop's bar\n",
-                 size.ws_col, size.ws_row);
+                 size.ws_col, size.ws_row, kColumns, kRows);
   }
   const std::string notice =
       "skarrow-monitor: " + name + (keyboard ? ", with the keyboard." : ", view only.") + " Ctrl-] detaches.";
   std::printf("%s\n", notice.c_str());
   std::fflush(stdout);
   // A taller terminal keeps the node's 25 rows on top and the notice below them.
-  const int rows = sized ? size.ws_row : kNodeRows;
+  const int rows = sized ? size.ws_row : kRows;
   CatchSignals();
 
   std::string lastWord;

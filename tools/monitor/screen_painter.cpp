@@ -30,10 +30,10 @@ void AppendGlyph(std::string& out, char16_t glyph, bool utf8) {
 
 // Whether a cell of `row` from `column` on, within `cells` cells, differs
 // from what the terminal shows.
-bool ChangeWithin(const ScreenModel& model, const std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns>& shown,
+bool ChangeWithin(const ScreenModel& model, const std::array<ScreenCell, kRows * kColumns>& shown,
                   int row, int column, int cells) {
-  for (int c = column; c < column + cells && c < ScreenModel::kColumns; ++c) {
-    if (!(model.Cell(row, c) == shown[row * ScreenModel::kColumns + c])) return true;
+  for (int c = column; c < column + cells && c < kColumns; ++c) {
+    if (!(model.Cell(row, c) == shown[row * kColumns + c])) return true;
   }
   return false;
 }
@@ -41,8 +41,6 @@ bool ChangeWithin(const ScreenModel& model, const std::array<ScreenCell, ScreenM
 }  // namespace
 
 std::string ScreenPainter::Paint(const ScreenModel& model) {
-  constexpr int kRows = ScreenModel::kRows;
-  constexpr int kColumns = ScreenModel::kColumns;
   std::string out;
   if (!painted_) {
     out += "\x1b(B\x1b[0m\x1b[2J";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/screen_model.h"
+#include "text/screen_size.h"
 
 namespace skarrow {
 
@@ -30,7 +31,7 @@ class ScreenPainter {
  private:
   bool utf8_;
   bool painted_ = false;
-  std::array<ScreenCell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
+  std::array<ScreenCell, kRows * kColumns> shown_{};
   // Where the terminal's cursor is, and its pen; -1: not known.
   int row_ = -1;
   int column_ = -1;
