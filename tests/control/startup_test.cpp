@@ -47,6 +47,10 @@ std::string Countdown(int from, int to) {
   return text;
 }
 
+// Puts the parameters file into the door's folder, where start-up reads it
+// before anything else.
+void AddParametersFile(FakePlatform& f) { f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n"); }
+
 class StartupTest : public ::testing::Test {
  protected:
   StartupTest() { fake.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n@DEFFLAG KEY\n"); }
@@ -222,7 +226,7 @@ TEST_F(StartupTest, WatchdogInLocalModeIsUnavailableAndPausesThreeSeconds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     Door d{f};
     EXPECT_FALSE(RunToExit([&] { Startup(d, c.args); }).has_value());
     EXPECT_TRUE(d.link.watchdog);
@@ -253,7 +257,7 @@ TEST_F(StartupTest, ModeMessagesAndNodeText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     Door d{f};
     RunToExit([&] { Startup(d, c.args); });
     EXPECT_EQ(f.local.substr(0, kBanner.size() + c.message.size()), kBanner + c.message);
@@ -347,7 +351,7 @@ const std::string kAnsiQuestion =
 
 TEST(StartupWithACaller, TheAnsiQuestionComesOnTheChosenLineBeforeTheLinkIsOpened) {
   OrderedPlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("DOOR.SYS", DoorSysFile("NG"));
   f.FeedRemote("n");
   Door d{f};
@@ -400,7 +404,7 @@ TEST(StartupWithACaller, TheOpusKeyWaitComesAfterTheLineIsChosen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     StdioLinePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     f.AddFile("LASTUS00.DAT", lastus);
     f.FeedKeys("k");
     Door d{f};
@@ -432,7 +436,7 @@ TEST(StartupWithACaller, YesAtTheAnsiQuestionLeavesBeforeTheLinkIsOpened) {
 
 TEST(StartupWithACaller, ANodeNumberedDropFileAndNoQuestionWithAnsi) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("DORINFO3.DEF", "B\r\nS\r\nN\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nX\r\n1\r\n5\r\n30\r\n");
   Door d{f};
   EXPECT_FALSE(RunToExit([&] { Startup(d, {"STANDARD", "/N3", "/T/dev/ttyS0"}); }).has_value());
@@ -458,7 +462,7 @@ TEST(StartupWithACaller, Door32TakesTheCallersSocketFromTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     f.AddFile("DOOR32.SYS", "2\r\n6\r\n115200\r\nThe Pit\r\n12\r\nAnn Lee\r\nAnnie\r\n20\r\n33\r\n1\r\n4\r\n");
     f.descriptors[6] = DescriptorKind::TcpSocket;
     Door d{f};
@@ -477,7 +481,7 @@ TEST(StartupWithACaller, Door32TakesTheCallersSocketFromTheFile) {
 
 TEST(StartupWithACaller, CommandLineCallerGetsLineFeeds) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   Door d{f};
   EXPECT_FALSE(RunToExit([&] { Startup(d, {"CMDLINE", "/N3", "Jo", "1", "2400", "30"}); }).has_value());
   EXPECT_EQ(f.local, kBanner + "Using Command-Line mode\n\nName:Jo  COM:1  Baud:2400  Time:30\n");
@@ -489,7 +493,7 @@ TEST(StartupWithACaller, CommandLineCallerGetsLineFeeds) {
 
 TEST(StartupWithACaller, GenericAsksTheNameUntilOneIsGiven) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM0\r\n25\r\n");
   f.FeedKeys("\x1b\rJo\r");
   Door d{f};
@@ -505,7 +509,7 @@ TEST(StartupWithACaller, GenericAsksTheNameUntilOneIsGiven) {
 
 TEST(StartupWithACaller, GenericAsksARemoteCallerTheNameAtTheTopLeft) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
   f.FeedRemote("\rJo\r");
   Door d{f};
@@ -521,7 +525,7 @@ TEST(StartupWithACaller, GenericAsksARemoteCallerTheNameAtTheTopLeft) {
 
 TEST(StartupWithACaller, GenericWithoutACarrierGoesOnLocallyOnTheSysopsSpace) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
   f.carrier = false;
   f.FeedKeysAt(f.Seconds() + 2, " Al\r");
@@ -543,7 +547,7 @@ TEST(StartupWithACaller, GenericWithoutACarrierGoesOnLocallyOnTheSysopsSpace) {
 
 TEST(StartupWithACaller, GenericWithoutACarrierEndsAtTheNameQuestion) {
   FakePlatform f;
-  f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+  AddParametersFile(f);
   f.AddFile("GENDOR0.TXT", "J\r\nS\r\nCOM1\r\n25\r\n");
   f.carrier = false;
   Door d{f};
@@ -572,7 +576,7 @@ TEST(StartupWithACaller, LockedBaudSetsTheFlowControlMaskWithNoBitOnceTheFossilA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     f.AddFile("DOOR.SYS", DoorSysFile("GR"));
     if (!c.fossilAnswers) f.initAnswer = 0;
     Door d{f};
@@ -611,7 +615,7 @@ TEST(StartupWithACaller, TheWatchdogWithARemoteCaller) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     f.AddFile("DOOR.SYS", DoorSysFile("GR"));
     if (!c.fossilAnswers) f.initAnswer = 0;
     Door d{f};
@@ -665,7 +669,7 @@ TEST(StartupNodeNumber, TheBbsNumberWinsElseTheLowestFreeOneAndTheDropFileStaysI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
     FakePlatform f;
-    f.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\n");
+    AddParametersFile(f);
     if (!c.fileName.empty()) f.AddFile(c.fileName, c.file);
     f.nodeNumbersInUse = c.inUse;
     f.nodeFolderProblem = c.folderProblem;

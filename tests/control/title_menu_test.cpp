@@ -18,9 +18,7 @@ class TitleMenuTest : public ::testing::Test {
  protected:
   TitleMenuTest() {
     AttachSysopKeys(door);
-    door.caller.doorMode = kLocal;
-    door.caller.name = "Local user";
-    StartClock(door);
+    SetUpLocalCaller(door);
     start = fake.Seconds();
     fake.AddFile("PEDETITL.TXT", "THE TITLE\nsecond title line\n");
     fake.AddFile("GENINFO1.TXT", "GEN ONE\nmore of one\n");
@@ -134,9 +132,7 @@ TEST_F(TitleMenuTest, WithoutALeagueLIsJustAnotherKey) {
   FakePlatform other;
   Door second{other};
   AttachSysopKeys(second);
-  second.caller.doorMode = kLocal;
-  second.caller.name = "Local user";
-  StartClock(second);
+  SetUpLocalCaller(second);
   other.files = fake.files;
   int32_t at = other.Seconds();
   for (char k : std::string("xq")) other.FeedKeysAt(++at, std::string(1, k));

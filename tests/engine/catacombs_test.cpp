@@ -3,13 +3,12 @@
 // when they are shown, and the lever of the Ossuary must open the way on.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/door.h"
 #include "core/planes.h"
 #include "engine/room_items.h"
+#include "support/bundled_data.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "text/format.h"
@@ -20,24 +19,15 @@
 namespace skarrow {
 namespace {
 
-std::string ReadData(const std::string& name) {
-  std::ifstream in(std::string(SKARROW_SOURCE_DIR) + "/data/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Catacombs : public ::testing::Test {
  protected:
   FakePlatform fake;
   Door door{fake};
 
   Catacombs() {
-    door.caller.name = "Ann";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
-    for (int n = 1; n <= 14; ++n) fake.AddFile(Format("MAP%d.TXT", n), ReadData(Format("MAP%d.TXT", n)));
-    fake.AddFile("PEDEPARM.TXT", ReadData("PEDEPARM.TXT"));
+    SetUpLocalCaller(door, "Ann");
+    for (int n = 1; n <= 14; ++n) fake.AddFile(Format("MAP%d.TXT", n), ReadBundledFile(Format("MAP%d.TXT", n)));
+    fake.AddFile("PEDEPARM.TXT", ReadBundledFile("PEDEPARM.TXT"));
     EXPECT_TRUE(ReadParameters(door));
   }
 

@@ -14,6 +14,7 @@
 #include "engine/player.h"
 #include "engine/room_picture.h"
 #include "engine/tick.h"
+#include "support/door_setup.h"
 #include "support/fake_platform.h"
 
 namespace skarrow {
@@ -25,9 +26,7 @@ class FoodBombTest : public ::testing::Test {
   Door door{fake};
 
   FoodBombTest() {
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
+    SetUpLocalCaller(door);
     OpenFloorEverywhere(door);
   }
 

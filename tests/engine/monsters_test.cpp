@@ -12,6 +12,7 @@
 #include "core/planes.h"
 #include "engine/collision.h"
 #include "engine/room_picture.h"
+#include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "terminal/screen.h"
 #include "world/map_loader.h"
@@ -28,9 +29,7 @@ class MonsterTest : public ::testing::Test {
   Door door{fake};
 
   MonsterTest() {
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
+    SetUpLocalCaller(door);
   }
 
   MonsterPede& Monster(char letter) { return *door.items.monsters[static_cast<std::size_t>(letter - 'u')]; }

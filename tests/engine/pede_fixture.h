@@ -12,6 +12,7 @@
 #include "core/rules.h"
 #include "engine/player.h"
 #include "engine/tick.h"
+#include "support/door_setup.h"
 #include "support/fake_platform.h"
 
 namespace skarrow {
@@ -40,13 +41,8 @@ class PedeFixture : public ::testing::Test {
   Door door{fake};
 
   PedeFixture() {
-    door.caller.doorMode = kLocal;
-    door.caller.name = "Ann";
+    SetUpLocalCaller(door, "Ann");
     door.caller.lineFeeds = true;
-    const int32_t now = fake.Now();
-    door.time.currentTime = now;
-    door.time.minuteClock = now;
-    door.time.lastInputTime = now;
     door.planes.inverseTopRow = true;
   }
 

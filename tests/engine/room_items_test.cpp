@@ -27,9 +27,7 @@ class RoomItemsTest : public ::testing::Test {
   Door door{fake};
 
   RoomItemsTest() {
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
+    SetUpLocalCaller(door);
   }
 
   void TagCells(char tag, std::initializer_list<CellPos> cells) {

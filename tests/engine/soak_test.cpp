@@ -3,10 +3,8 @@
 // hang or reach outside the planes, whatever room the game goes through.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "core/planes.h"
 #include "core/rules.h"
 #include "engine/player.h"
+#include "support/bundled_data.h"
 #include "support/door_setup.h"
 #include "support/fake_platform.h"
 #include "text/format.h"
@@ -22,13 +21,6 @@
 
 namespace skarrow {
 namespace {
-
-std::string ReadData(const std::string& name) {
-  std::ifstream in(std::string(SKARROW_SOURCE_DIR) + "/data/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Rooms past the first are entered through doors and have no start marker;
 // to start a game in one, an 'S' goes into a stretch of floor five cells
@@ -107,16 +99,14 @@ TEST(Soak, SteeredGamesThroughTheBundledCatacombs) {
     Door door{keyboard};
     keyboard.door = &door;
     keyboard.rng.seed(static_cast<unsigned>(100 + run));
-    door.caller.name = "Soak";
-    door.caller.doorMode = kLocal;
+    SetUpLocalCaller(door, "Soak");
     door.caller.lineFeeds = true;
-    StartClock(door);
     for (int n = 1; n <= 14; ++n) {
-      const std::string map = ReadData(Format("MAP%d.TXT", n));
+      const std::string map = ReadBundledFile(Format("MAP%d.TXT", n));
       if (!map.empty()) keyboard.AddFile(Format("MAP%d.TXT", n), map);
     }
-    keyboard.AddFile("MAP1.TXT", WithStart(ReadData(Format("MAP%d.TXT", start))));
-    keyboard.AddFile("PEDEPARM.TXT", ReadData("PEDEPARM.TXT"));
+    keyboard.AddFile("MAP1.TXT", WithStart(ReadBundledFile(Format("MAP%d.TXT", start))));
+    keyboard.AddFile("PEDEPARM.TXT", ReadBundledFile("PEDEPARM.TXT"));
     ReadParameters(door);
     keyboard.supply = 20000;
     // The games end, or once the keys run out the inactivity limit ends the

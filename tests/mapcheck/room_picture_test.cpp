@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/planes.h"
+#include "support/bundled_data.h"
 #include "support/pty_harness.h"
 #include "support/terminal_screen.h"
 
@@ -18,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kData = std::string(SKARROW_SOURCE_DIR) + "/data";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The numbers of the bundled rooms (MAP1.TXT ...).
 std::vector<int> BundledRooms() {
@@ -100,7 +92,7 @@ TEST_P(ShowRoom, EqualsTheDoorsFirstScreenOfTheRoom) {
   const int room = GetParam();
   ScratchDir dir("show-room-" + std::to_string(room));
   for (const auto& entry : fs::directory_iterator(kData)) {
-    dir.Write(entry.path().filename().string(), ReadFile(entry.path().string()));
+    dir.Write(entry.path().filename().string(), ReadBundledFile(entry.path().filename().string()));
   }
 
   PtySession show(SKARROW_MAPCHECK, {"--show", std::to_string(room), dir.path()}, dir.path());

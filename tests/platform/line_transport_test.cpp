@@ -140,6 +140,13 @@ class LineTest : public ::testing::Test {
   uint16_t Status() { return Call(kInt14Status); }
   bool DataReady() { return (Status() & kStatusDataReady) != 0; }
   bool Carrier() { return (Status() & kStatusCarrier) != 0; }
+  // Waits as the door's idle loop does until the status shows the carrier
+  // gone, two seconds at most; the milliseconds it took.
+  int64_t WaitForCarrierLoss() {
+    const auto start = Clock::now();
+    while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
+    return MsSince(start);
+  }
   void SendText(std::string_view text) {
     for (char c : text) Call(kInt14Send, static_cast<uint8_t>(c));
   }
@@ -235,8 +242,7 @@ TEST_F(LineTest, PeerThatClosesIsACarrierLoss) {
   WriteAll(peerFd_, "x");
   ClosePeer();
   // The byte that came before the hang-up is still there to be read.
-  const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
+  WaitForCarrierLoss();
   EXPECT_FALSE(Carrier());
   EXPECT_FALSE(platform_.HangupPending()) << "without the watchdog only the status says so";
   EXPECT_NE(Call(kInt14Init), kFossilSignature);
@@ -380,10 +386,9 @@ TEST_F(LineTest, TelnetClientThatLeavesIsACarrierLoss) {
   ReadFor(peerFd_, 50);
   EXPECT_TRUE(Carrier());
   ClosePeer();
-  const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
+  const int64_t took = WaitForCarrierLoss();
   EXPECT_FALSE(Carrier());
-  EXPECT_LT(MsSince(start), 1500);
+  EXPECT_LT(took, 1500);
 }
 
 TEST_F(LineTest, SerialDeviceIsRawWhileInUseAndRestoredAfter) {
@@ -459,8 +464,7 @@ TEST_F(LineTest, APauseEndsAtOnceOnEveryKindOfHangUp) {
 TEST_F(LineTest, ALineDroppedForALocalGameNoLongerCutsPauses) {
   OpenSocketPair();
   ClosePeer();
-  const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
+  WaitForCarrierLoss();
   ASSERT_FALSE(Carrier());
   platform_.DropLine();
   EXPECT_EQ(::fcntl(doorFd_, F_GETFL) & O_NONBLOCK, 0) << "the descriptor goes back as the BBS left it";
@@ -503,10 +507,9 @@ TEST_F(LineTest, SerialDeviceThatHangsUpIsACarrierLoss) {
   ::close(slaveFd_);
   EXPECT_TRUE(Carrier());
   ClosePeer();
-  const auto start = Clock::now();
-  while (Carrier() && MsSince(start) < 2000) platform_.IdleWait(platform_.Now() + 1, true);
+  const int64_t took = WaitForCarrierLoss();
   EXPECT_FALSE(Carrier());
-  EXPECT_LT(MsSince(start), 1500);
+  EXPECT_LT(took, 1500);
 }
 
 TEST_F(LineTest, LineThatCannotBeOpenedIsNoFossilAndNoCarrier) {

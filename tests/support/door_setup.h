@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "core/door.h"
+#include "core/caller_info.h"
 
 namespace skarrow {
 
@@ -11,6 +15,14 @@ inline void StartClock(Door& door) {
   door.time.currentTime = now;
   door.time.minuteClock = now;
   door.time.lastInputTime = now;
+}
+
+// Makes the door's visit a local one, as start-up leaves it for a sysop who
+// plays at the console: the caller `name`, LOCAL mode, the clock started now.
+inline void SetUpLocalCaller(Door& door, std::string name = "Local user") {
+  door.caller.name = std::move(name);
+  door.caller.doorMode = kLocal;
+  StartClock(door);
 }
 
 }  // namespace skarrow

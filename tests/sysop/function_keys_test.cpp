@@ -22,9 +22,7 @@ struct SysopBar : ::testing::Test {
   Door door{fake};
   SysopBar() {
     AttachSysopKeys(door);
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
+    SetUpLocalCaller(door);
   }
   std::string Bar() {
     fake.local.clear();

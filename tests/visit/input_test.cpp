@@ -19,10 +19,8 @@ struct Input : ::testing::Test {
   Door door{fake};
   Input() {
     AttachSysopKeys(door);
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
+    SetUpLocalCaller(door);
     door.caller.lineFeeds = true;
-    StartClock(door);
   }
   void Remote() {
     door.caller.comPort = 1;

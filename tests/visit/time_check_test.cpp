@@ -14,9 +14,7 @@ struct TimeCheck : ::testing::Test {
   FakePlatform fake;
   Door door{fake};
   TimeCheck() {
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
-    StartClock(door);
+    SetUpLocalCaller(door);
   }
   // Moves the clock on and keeps the caller active, then runs the check.
   void After(int seconds) {
@@ -175,10 +173,8 @@ TEST(TimeCheckWallClock, AStepOfTheWallClockChangesNoLimit) {
     SCOPED_TRACE(c.what);
     FakePlatform fake;
     Door door{fake};
-    door.caller.name = "Local user";
-    door.caller.doorMode = kLocal;
+    SetUpLocalCaller(door);
     door.caller.minutesLeft = c.minutes;
-    StartClock(door);
     const int32_t start = fake.Seconds();
     fake.FeedKeysAt(start + 10, "x");
     const auto exit = RunToExit([&] {
