@@ -9,10 +9,10 @@
 
 #include "dropfiles/boards_file.h"
 #include "harness/fuzz_target.h"
-#include "platform/ascii.h"
+#include "text/ascii.h"
 #include "text/network_address.h"
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 
 SKARROW_FUZZ_TARGET(boards_file) {
   using namespace skarrow;

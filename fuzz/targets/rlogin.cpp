@@ -17,8 +17,8 @@
 #include "harness/pieces.h"
 #include "harness/screen_check.h"
 #include "text/rlogin.h"
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 #include "scores/scores.h"
 
 namespace {

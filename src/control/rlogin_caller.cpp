@@ -3,16 +3,17 @@
 #include <optional>
 
 #include "core/door.h"
+#include "core/event_log.h"
 #include "dropfiles/board_players.h"
 #include "dropfiles/boards_file.h"
 #include "dropfiles/drop_file_rules.h"
-#include "text/network_address.h"
-#include "platform/number_text.h"
-#include "terminal/event_log.h"
-#include "terminal/exit.h"
-#include "terminal/inert_text.h"
-#include "terminal/input.h"
 #include "terminal/output.h"
+#include "text/format.h"
+#include "text/inert_text.h"
+#include "text/network_address.h"
+#include "text/number_text.h"
+#include "visit/exit.h"
+#include "visit/input.h"
 
 namespace skarrow {
 

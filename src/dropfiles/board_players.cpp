@@ -6,10 +6,10 @@
 
 #include "core/door.h"
 #include "core/rules.h"
-#include "platform/ascii.h"
-#include "platform/line_reader.h"
-#include "platform/text_reader.h"
-#include "terminal/output.h"
+#include "text/ascii.h"
+#include "text/format.h"
+#include "text/line_reader.h"
+#include "text/text_reader.h"
 
 namespace skarrow {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/string_input.h"
-#include "platform/text_reader.h"
+#include "text/string_input.h"
+#include "text/text_reader.h"
 #include "dropfiles/drop_fixture.h"
 
 namespace skarrow {
