@@ -247,10 +247,23 @@ class LeagueNet {
     ChildProcess::Options options;
     options.workdir = Hub();
     const std::string program = argv[0];
+    const std::size_t listening = ListenLines();
     hub_ = std::make_unique<ChildProcess>(program, std::vector<std::string>(argv.begin() + 1, argv.end()), options);
-    // Listening once binkd has written its pid file.
-    for (int i = 0; i < 200 && !std::filesystem::exists(Hub("binkd.pid")); ++i) ::usleep(10000);
-    ::usleep(20000);
+    // binkd writes its pid file before it binds its port; it is listening
+    // once its log says so (a loaded machine may take a while after a
+    // restart, while the last hub's port is still being let go).
+    for (int i = 0; i < 1000 && ListenLines() == listening; ++i) ::usleep(10000);
+    EXPECT_GT(ListenLines(), listening) << "the hub's binkd never listened:\n" << ReadAll(Hub("binkd.log"));
+  }
+  // How many times the hub's binkd has logged that it listens.
+  std::size_t ListenLines() {
+    const std::string log = ReadAll(Hub("binkd.log"));
+    std::size_t count = 0;
+    for (std::size_t at = log.find("servmgr listen on"); at != std::string::npos;
+         at = log.find("servmgr listen on", at + 1)) {
+      ++count;
+    }
+    return count;
   }
   void StopHub() {
     if (hub_) hub_->Stop();
