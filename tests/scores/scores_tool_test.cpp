@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "league/league_format.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -82,6 +84,45 @@ const std::vector<std::pair<int, std::string>> kHostile = {
     {1000, kLongName + " who died in room 9"},
     {-25536, "Big who escaped from room 12"},
 };
+
+constexpr int64_t kJan3 = 1799005990;  // 2027-01-03T19:53:10Z
+
+LeagueGame Game(const std::string& board, int number, uint16_t score, const std::string& name, bool escaped = true) {
+  LeagueGame g;
+  g.board = board;
+  g.id = board + ".1767225600." + std::to_string(number);
+  g.node = 2;
+  g.played = kJan3 + number;
+  g.score = score;
+  g.room = escaped ? 0 : 3;
+  g.rooms = 7;
+  g.escaped = escaped;
+  g.name = name;
+  return g;
+}
+
+// The door folder made a member of a league, as `skarrow-league join` leaves
+// it, and the league table of `games` (best first) as the daily event puts
+// it in place.
+void JoinLeague(const ScratchDir& dir, const std::vector<LeagueGame>& games, const std::string& league = "Friday Night") {
+  MemberSettings settings;
+  settings.league = league;
+  settings.board = "ACME";
+  settings.season = 3;
+  dir.Write("league/member.conf", MemberSettingsText(settings));
+  LeagueTable table;
+  table.league = league;
+  table.season = 3;
+  table.revision = 41;
+  table.published = kJan3;
+  table.confirmed = {{"ACME", 12}};
+  table.gameCount = static_cast<int64_t>(games.size());
+  table.entries = games;
+  dir.Write("league/table.dat", TableBody(table));
+}
+
+const std::vector<LeagueGame> kTwoGames = {Game("ACME", 1, 1230, "Jo Bloggs"),
+                                           Game("BETA-BBS", 7, 40, "A name much longer than twenty", false)};
 
 class ScoresTool : public ::testing::Test {
  protected:
@@ -243,6 +284,298 @@ TEST_F(ScoresTool, SaysWhatStopsIt) {
   EXPECT_EQ(top.exitCode, 0);
   EXPECT_NE(top.out.find(" 1]     5 by Ann who died in room 1"), std::string::npos) << top.out;
   EXPECT_EQ(top.out.find(" 2]"), std::string::npos) << top.out;
+}
+
+// Two high scores, and each form of them as the tool has always written it
+// for a folder of no league.
+const std::string kTwoScores = ScoreList({{120, "Ann who died in room 3"}, {90, "Bob who escaped from room 2"}});
+const std::string kTwoScoresAscii =
+    "      (*>------------------------------------------------------------<*)  \r\n"
+    "       |                    Skarrowpit High Scores                    |   \r\n"
+    "      (*>------------------------------------------------------------<*)  \r\n"
+    "       |   1]   120 by Ann who died in room 3                         |  \r\n"
+    "       |   2]    90 by Bob who escaped from room 2                    |  \r\n"
+    "      (*>------------------------------------------------------------<*)  \r\n";
+const std::string kTwoScoresAnsi =
+    "\x1b[0m    \x1b[0;1;36m  (*>------------------------------------------------------------<*)  \x1b[0m\r\n"
+    "    \x1b[0;1;36m   |\x1b[0;1;33m                    Skarrowpit High Scores                    \x1b[0;1;36m|   "
+    "\x1b[0m\r\n"
+    "    \x1b[0;1;36m  (*>------------------------------------------------------------<*)  \x1b[0m\r\n"
+    "     \x1b[0;1;36m  |  \x1b[0;1m 1]   120 by Ann who died in room 3                        \x1b[0;1;36m |  "
+    "\x1b[0m\r\n"
+    "     \x1b[0;1;36m  |  \x1b[0m 2]    90 by Bob who escaped from room 2                   \x1b[0;1;36m |  "
+    "\x1b[0m\r\n"
+    "    \x1b[0;1;36m  (*>------------------------------------------------------------<*)  \x1b[0m\r\n";
+const std::string kTwoScoresHtml = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Skarrowpit High Scores</title>
+<style>
+body { margin: 0; padding: 1em 0.5em; background: #000; color: #aaa; font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 1.1rem; }
+main { max-width: 46em; margin: 0 auto; }
+h1 { color: #ff5; font-size: 1.4rem; text-align: center; border: 2px solid #5ff; padding: 0.4em; }
+table { width: 100%; border-collapse: collapse; margin-bottom: 2em; }
+th, td { padding: 0.3em 0.5em; text-align: left; vertical-align: top; }
+th { color: #5ff; border-bottom: 1px solid #5ff; }
+td.place, td.score, th.place, th.score { text-align: right; white-space: nowrap; }
+td.text { overflow-wrap: anywhere; word-break: break-word; }
+tr.best td { color: #fff; font-weight: bold; }
+tbody tr:nth-child(even) { background: #111; }
+</style>
+</head>
+<body>
+<main>
+<section>
+<h1>Skarrowpit High Scores</h1>
+<table>
+<thead><tr><th class="place">#</th><th class="score">Score</th><th class="text">By</th></tr></thead>
+<tbody>
+<tr class="best"><td class="place">1</td><td class="score">120</td><td class="text">Ann who died in room 3</td></tr>
+<tr><td class="place">2</td><td class="score">90</td><td class="text">Bob who escaped from room 2</td></tr>
+</tbody>
+</table>
+</section>
+</main>
+</body>
+</html>
+)";
+
+TEST_F(ScoresTool, TheLeagueTableFollowsTheHighScoresInEachBulletin) {
+  dir_.Write("pedescor.dat", kTwoScores);
+  JoinLeague(dir_, kTwoGames);
+  const std::string border = "      (*>------------------------------------------------------------<*)  \r\n";
+  const ToolRun ascii = Scores({});
+  ASSERT_EQ(ascii.exitCode, 0) << ascii.err;
+  EXPECT_EQ(ascii.out, kTwoScoresAscii + "\r\n" + border +
+                           "       |            Friday Night - league table, season 3             |   \r\n"
+                           "       |              revision 41 of 2027-01-03, 2 games              |   \r\n" +
+                           border +
+                           "       |   1]  1230 ACME             Jo Bloggs            escaped 7   |  \r\n"
+                           "       |   2]    40 BETA-BBS         A name much longer t died in 3   |  \r\n" +
+                           border);
+
+  const std::string frame = "    \x1b[0;1;36m  (*>------------------------------------------------------------<*)  \x1b[0m\r\n";
+  const ToolRun ansi = Scores({"--ansi", "-"});
+  ASSERT_EQ(ansi.exitCode, 0) << ansi.err;
+  EXPECT_EQ(ansi.out,
+            kTwoScoresAnsi + "\r\n" + frame +
+                "    \x1b[0;1;36m   |\x1b[0;1;33m            Friday Night - league table, season 3             "
+                "\x1b[0;1;36m|   \x1b[0m\r\n"
+                "    \x1b[0;1;36m   |\x1b[0m              revision 41 of 2027-01-03, 2 games              "
+                "\x1b[0;1;36m|   \x1b[0m\r\n" +
+                frame +
+                "     \x1b[0;1;36m  |  \x1b[0;1m 1]  1230 ACME             Jo Bloggs            escaped 7  "
+                "\x1b[0;1;36m |  \x1b[0m\r\n"
+                "     \x1b[0;1;36m  |  \x1b[0m 2]    40 BETA-BBS         A name much longer t died in 3  "
+                "\x1b[0;1;36m |  \x1b[0m\r\n" +
+                frame);
+
+  // --top counts the league's rows too; a table of no games yet says so.
+  const ToolRun top = Scores({"--top", "1"});
+  EXPECT_NE(top.out.find(border + "       |   1]  1230 ACME             Jo Bloggs            escaped 7   |  \r\n" +
+                         border),
+            std::string::npos)
+      << top.out;
+  EXPECT_EQ(top.out.find("BETA-BBS"), std::string::npos) << top.out;
+  JoinLeague(dir_, {});
+  const ToolRun empty = Scores({});
+  EXPECT_NE(empty.out.find("revision 41 of 2027-01-03, 0 games              |   \r\n" + border +
+                           "       |                 No games in this season yet.                 |   \r\n" + border),
+            std::string::npos)
+      << empty.out;
+  fs::remove(dir_.path() + "/league/table.dat");
+  const ToolRun first = Scores({});
+  EXPECT_NE(first.out.find("\r\n       |              no table has come from the hub yet              |   \r\n" +
+                           border + "       |                 No games in this season yet.                 |   \r\n" +
+                           border),
+            std::string::npos)
+      << first.out;
+}
+
+TEST_F(ScoresTool, ThePageHasTheLeagueTableAsASectionOfItsOwn) {
+  dir_.Write("pedescor.dat", kTwoScores);
+  JoinLeague(dir_, kTwoGames);
+  const ToolRun run = Scores({"--html", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string scoresEnd = "</tbody>\n</table>\n</section>\n";
+  const std::size_t cut = run.out.find(scoresEnd);
+  ASSERT_NE(cut, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(cut + scoresEnd.size()),
+            "<section class=\"league\">\n"
+            "<h1>Friday Night - league table, season 3</h1>\n"
+            "<p class=\"revision\">revision 41 of 2027-01-03, 2 games</p>\n"
+            "<table>\n"
+            "<thead><tr><th class=\"place\">#</th><th class=\"score\">Score</th><th class=\"board\">Board</th>"
+            "<th class=\"text\">Player</th><th class=\"ended\">Ended</th></tr></thead>\n"
+            "<tbody>\n"
+            "<tr class=\"best\"><td class=\"place\">1</td><td class=\"score\">1230</td><td class=\"board\">ACME</td>"
+            "<td class=\"text\">Jo Bloggs</td><td class=\"ended\">escaped 7</td></tr>\n"
+            "<tr><td class=\"place\">2</td><td class=\"score\">40</td><td class=\"board\">BETA-BBS</td>"
+            "<td class=\"text\">A name much longer than twenty</td><td class=\"ended\">died in 3</td></tr>\n"
+            "</tbody>\n</table>\n</section>\n</main>\n</body>\n</html>\n");
+  EXPECT_NE(run.out.find("@media (max-width: 32em)"), std::string::npos) << "narrower gaps on a phone";
+}
+
+// A folder that does not belong to a league, and a league left out by the
+// sysop, give each form byte for byte as before there was a league.
+TEST_F(ScoresTool, WithoutALeagueEachFormIsAsItWas) {
+  dir_.Write("pedescor.dat", kTwoScores);
+  struct Case {
+    const char* what;
+    void (*prepare)(const ScratchDir&);
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a folder of no league", [](const ScratchDir&) {}, {}},
+      {"a league folder without the settings",
+       [](const ScratchDir& dir) {
+         JoinLeague(dir, kTwoGames);
+         fs::remove(dir.path() + "/league/member.conf");
+       },
+       {}},
+      {"a member with --no-league", [](const ScratchDir& dir) { JoinLeague(dir, kTwoGames); }, {"--no-league"}},
+      {"a member whose table is damaged, with --no-league",
+       [](const ScratchDir& dir) { dir.Write("league/table.dat", "SKARROW-LEAGUE TABLE 1\nleague %zz\n"); },
+       {"--no-league"}},
+  };
+  const struct {
+    const char* option;
+    const std::string& bytes;
+  } forms[] = {{"--ascii", kTwoScoresAscii}, {"--ansi", kTwoScoresAnsi}, {"--html", kTwoScoresHtml}};
+  for (const Case& c : cases) {
+    c.prepare(dir_);
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::string(c.what) + ", " + form.option);
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {form.option, "-"});
+      const ToolRun run = Scores(args);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, form.bytes);
+    }
+  }
+}
+
+// What other boards send reaches the bulletins and the page: the names of
+// the league table (and the league's own name) hold markup, controls of
+// every kind, C1 controls raw and as UTF-8, CP437 letters and the longest
+// name the table takes.
+TEST_F(ScoresTool, HostileLeagueNamesCannotActInAnyForm) {
+  dir_.Write("pedescor.dat", kTwoScores);
+  const std::string longName(kLeagueTextLimit, 'W');
+  JoinLeague(dir_,
+             {Game("ACME", 1, 900, "<script>alert(3)</script>"),
+              Game("BETA", 2, 800, "<img src=x onerror=alert(4)> & \"q\" 'x'"),
+              Game("GAMMA", 3, 700, std::string("Esc\x1b[2J\x1b]0;owned\x07 NUL\0 CR\r LF\n", 30)),
+              Game("DELTA", 4, 600, "CSI\x9b" "31m C2\xc2\x9b" "1m"), Game("EPS", 5, 500, "M\x81ller"),
+              Game("ZETA", 6, 400, longName)},
+             "<b>Evil</b>\x1b[5m\xc2\x9b" "2J");
+  const std::string ansiFile = out_.path() + "/scores.ans";
+  const std::string asciiFile = out_.path() + "/scores.asc";
+  const std::string htmlFile = out_.path() + "/scores.html";
+  const ToolRun run = Scores({"--ansi", ansiFile, "--ascii", asciiFile, "--html", htmlFile});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const std::string ansi = ReadAll(ansiFile);
+  EXPECT_EQ(ActingBytes(ansi), "");
+  EXPECT_EQ(ansi.find("\xc2\x9b"), std::string::npos) << "no C1 control for a UTF-8 terminal either";
+  EXPECT_NE(ansi.find("<b>Evil</b> [5m \x9b" "2J - league table, season 3"), std::string::npos) << ansi;
+  EXPECT_NE(ansi.find(" 1]   900 ACME             <script>alert(3)</sc escaped 7"), std::string::npos) << ansi;
+  EXPECT_NE(ansi.find(" 3]   700 GAMMA            Esc [2J ]0;owned  NU escaped 7"), std::string::npos) << ansi;
+  EXPECT_NE(ansi.find(" 4]   600 DELTA            CSI\x9b" "31m C2 \x9b" "1m       escaped 7"), std::string::npos)
+      << "a lone 0x9B is the CP437 cent sign; the 0xC2 before it goes";
+  EXPECT_NE(ansi.find(" 5]   500 EPS              M\x81ller"), std::string::npos) << "CP437 stays CP437";
+  EXPECT_NE(ansi.find(" 6]   400 ZETA             " + longName.substr(0, 20) + " escaped 7"), std::string::npos)
+      << "a long name is cut so the frame holds";
+
+  const std::string ascii = ReadAll(asciiFile);
+  for (unsigned char c : ascii) {
+    EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n') << "byte " << static_cast<int>(c);
+  }
+  EXPECT_NE(ascii.find(" 5]   500 EPS              Muller     "), std::string::npos) << ascii;
+  // Every line of both bulletins stays within 80 columns.
+  for (const std::string* bulletin : {&ansi, &ascii}) {
+    std::istringstream lines(*bulletin);
+    for (std::string line; std::getline(lines, line);) {
+      std::string seen;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b') {
+          i = line.find('m', i);
+        } else if (line[i] != '\r') {
+          seen += line[i];
+        }
+      }
+      EXPECT_LE(seen.size(), 80u) << seen;
+    }
+  }
+
+  const std::string html = ReadAll(htmlFile);
+  for (const char* absent : {"<script", "<img", "<b>", "http:", "https:", "url(", "@import", "\x1b", "\x07", "\x9b"}) {
+    EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_EQ(html.find('\0'), std::string::npos);
+  for (const std::string& present :
+       {std::string("<h1>&lt;b&gt;Evil&lt;/b&gt; [5m \xc2\xa2" "2J - league table, season 3</h1>"),
+        std::string("<td class=\"text\">&lt;script&gt;alert(3)&lt;/script&gt;</td>"),
+        std::string("<td class=\"text\">&lt;img src=x onerror=alert(4)&gt; &amp; &quot;q&quot; &#39;x&#39;</td>"),
+        std::string("<td class=\"text\">Esc [2J ]0;owned  NUL  CR  LF </td>"),
+        std::string("<td class=\"text\">M\xc3\xbcller</td>"), "<td class=\"text\">" + longName + "</td>"}) {
+    EXPECT_NE(html.find(present), std::string::npos) << present;
+  }
+}
+
+// The league's files are only read; a table that cannot be read leaves the
+// files of the last run as they were.
+TEST_F(ScoresTool, ReadsTheLeagueTableAndChangesNoFileOfIt) {
+  dir_.Write("pedescor.dat", kTwoScores);
+  JoinLeague(dir_, kTwoGames);
+  dir_.Write("league/games.jnl", "SKARROW-LEAGUE JOURNAL 1 ACME 1767225600 *00000000\n");
+  auto snapshot = [this] {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      files.push_back(e.path().string() + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) +
+                      "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                      (e.is_regular_file() ? ReadAll(e.path()) : std::string("folder")));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const std::vector<std::string> before = snapshot();
+  const std::string page = out_.path() + "/page.html";
+  const std::string bulletin = out_.path() + "/scores.asc";
+  const ToolRun run = Scores({"--html", page, "--ascii", bulletin});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(ReadAll(page).find("<td class=\"text\">Jo Bloggs</td>"), std::string::npos);
+  EXPECT_NE(ReadAll(bulletin).find(" 1]  1230 ACME "), std::string::npos);
+  EXPECT_EQ(snapshot(), before) << "nothing of the door folder changed or made";
+
+  const std::string pageBefore = ReadAll(page);
+  const std::string bulletinBefore = ReadAll(bulletin);
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string content;
+    const char* says;
+  } cases[] = {
+      {"a damaged table", "league/table.dat", "SKARROW-LEAGUE TABLE 1\nleague %zz\n", "league/table.dat: "},
+      {"a table of another version", "league/table.dat", "SKARROW-LEAGUE TABLE 9\n", "league/table.dat: "},
+      {"settings without a board", "league/member.conf", "league Friday%20Night\n", "league/member.conf: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JoinLeague(dir_, kTwoGames);
+    dir_.Write(c.file, c.content);
+    const ToolRun failed = Scores({"--html", page, "--ascii", bulletin});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find(c.says), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("--no-league"), std::string::npos) << failed.err;
+    EXPECT_EQ(ReadAll(page), pageBefore);
+    EXPECT_EQ(ReadAll(bulletin), bulletinBefore);
+  }
 }
 
 bool Installed(const char* path) { return ::access(path, X_OK) == 0; }

@@ -1,5 +1,6 @@
 #include "bulletin.h"
 
+#include "league/league_screen.h"
 #include "text/format.h"
 #include "text/inert_text.h"
 #include "text/local_text.h"
@@ -40,30 +41,43 @@ std::string Centred(const std::string& title, int width) {
          std::string(static_cast<std::size_t>(width - left - static_cast<int>(cut.size())), ' ');
 }
 
-// The framed tables; `colour` false leaves every escape out.
-std::string Framed(const std::vector<BulletinTable>& tables, bool colour) {
+// The framed tables; `colour` false leaves every escape out and gives
+// every text in ASCII.
+std::string Framed(const Bulletin& bulletin, bool colour) {
   auto pen = [colour](const char* sequence) { return colour ? std::string(sequence) : std::string(); };
-  const std::string border = "    " + pen(kFrameColour) + "  (*>" + std::string(60, '-') + "<*)  " + pen(kPlain);
-  std::string out = pen(kPlain);
-  bool first = true;
-  for (const BulletinTable& table : tables) {
-    if (!first) out += kLineEnd;
-    first = false;
-    out += border + kLineEnd;
-    out += "    " + pen(kFrameColour) + "   |" + pen(kTitleColour) + Centred(table.title, kTitleField) +
-           pen(kFrameColour) + "|   " + pen(kPlain) + kLineEnd;
-    out += border + kLineEnd;
-    for (const BulletinRow& row : table.rows) {
-      const bool best = row.position == 1;
-      std::string text = RowText(row.text);
-      if (!colour) text = Ascii(text);
-      out += "     " + pen(kFrameColour) + "  |  " + pen(best ? kBestColour : kPlain) +
-             Format("%2d] %5u by %-46s", row.position, row.score, text.c_str()) + pen(kFrameColour) + " |  " +
-             pen(kPlain) + kLineEnd;
-    }
-    out += border + kLineEnd;
+  auto shown = [colour](const std::string& text) { return colour ? InertText(text) : Ascii(InertText(text)); };
+  const std::string border = "    " + pen(kFrameColour) + "  (*>" + std::string(60, '-') + "<*)  " + pen(kPlain) + kLineEnd;
+  auto heading = [&](const std::string& text, const char* textColour) {
+    return "    " + pen(kFrameColour) + "   |" + pen(textColour) + Centred(text, kTitleField) + pen(kFrameColour) +
+           "|   " + pen(kPlain) + kLineEnd;
+  };
+  auto row = [&](const std::string& inside, bool best) {
+    return "     " + pen(kFrameColour) + "  |  " + pen(best ? kBestColour : kPlain) + inside + pen(kFrameColour) +
+           " |  " + pen(kPlain) + kLineEnd;
+  };
+
+  std::string out = pen(kPlain) + border + heading(bulletin.scores.title, kTitleColour) + border;
+  for (const BulletinRow& entry : bulletin.scores.rows) {
+    std::string text = RowText(entry.text);
+    if (!colour) text = Ascii(text);
+    out += row(Format("%2d] %5u by %-46s", entry.position, entry.score, text.c_str()), entry.position == 1);
   }
-  return out;
+  out += border;
+  if (!bulletin.league) return out;
+
+  // The league's own lines in the high scores' frame; the table comes from
+  // other boards, so its texts are made inert before they are laid out.
+  const LeagueTable& league = *bulletin.league;
+  out += kLineEnd + border + heading(shown(LeagueTableTitle(league)), kTitleColour) +
+         heading(LeagueTableRevision(league), kPlain) + border;
+  if (league.entries.empty()) out += heading(kNoLeagueGames, kPlain);
+  for (std::size_t i = 0; i < league.entries.size(); ++i) {
+    LeagueGame game = league.entries[i];
+    game.board = shown(game.board);
+    game.name = shown(game.name);
+    out += row(LeagueGameRow(game, i + 1), i == 0);
+  }
+  return out + border;
 }
 
 void AppendHtml(std::string& out, const std::string& cp437) {
@@ -89,12 +103,11 @@ void AppendHtml(std::string& out, const std::string& cp437) {
 
 }  // namespace
 
-std::string AnsiBulletin(const std::vector<BulletinTable>& tables) { return Framed(tables, true); }
+std::string AnsiBulletin(const Bulletin& bulletin) { return Framed(bulletin, true); }
 
-std::string AsciiBulletin(const std::vector<BulletinTable>& tables) { return Framed(tables, false); }
+std::string AsciiBulletin(const Bulletin& bulletin) { return Framed(bulletin, false); }
 
-std::string HtmlPage(const std::vector<BulletinTable>& tables) {
-  std::string title = tables.empty() ? std::string("Skarrowpit") : tables.front().title;
+std::string HtmlPage(const Bulletin& bulletin) {
   std::string out =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -103,7 +116,7 @@ std::string HtmlPage(const std::vector<BulletinTable>& tables) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>";
-  AppendHtml(out, title);
+  AppendHtml(out, bulletin.scores.title);
   out +=
       "</title>\n"
       "<style>\n"
@@ -117,20 +130,52 @@ std::string HtmlPage(const std::vector<BulletinTable>& tables) {
       "td.place, td.score, th.place, th.score { text-align: right; white-space: nowrap; }\n"
       "td.text { overflow-wrap: anywhere; word-break: break-word; }\n"
       "tr.best td { color: #fff; font-weight: bold; }\n"
-      "tbody tr:nth-child(even) { background: #111; }\n"
+      "tbody tr:nth-child(even) { background: #111; }\n";
+  if (bulletin.league) {
+    // The league's five columns on a phone: the board and the name may
+    // break anywhere, and narrow screens get narrower gaps.
+    out +=
+        "p.revision { text-align: center; margin: -0.5em 0 1em; }\n"
+        "td.board { overflow-wrap: anywhere; word-break: break-word; }\n"
+        "@media (max-width: 32em) { body { font-size: 0.95rem; } th, td { padding: 0.3em 0.25em; } }\n";
+  }
+  out +=
       "</style>\n"
       "</head>\n"
       "<body>\n"
-      "<main>\n";
-  for (const BulletinTable& table : tables) {
-    out += "<section>\n<h1>";
-    AppendHtml(out, table.title);
-    out += "</h1>\n<table>\n<thead><tr><th class=\"place\">#</th><th class=\"score\">Score</th>"
-           "<th class=\"text\">By</th></tr></thead>\n<tbody>\n";
-    for (const BulletinRow& row : table.rows) {
-      out += Format("<tr%s><td class=\"place\">%d</td><td class=\"score\">%u</td><td class=\"text\">",
-                    row.position == 1 ? " class=\"best\"" : "", row.position, row.score);
-      AppendHtml(out, InertText(row.text));
+      "<main>\n"
+      "<section>\n<h1>";
+  AppendHtml(out, bulletin.scores.title);
+  out += "</h1>\n<table>\n<thead><tr><th class=\"place\">#</th><th class=\"score\">Score</th>"
+         "<th class=\"text\">By</th></tr></thead>\n<tbody>\n";
+  for (const BulletinRow& row : bulletin.scores.rows) {
+    out += Format("<tr%s><td class=\"place\">%d</td><td class=\"score\">%u</td><td class=\"text\">",
+                  row.position == 1 ? " class=\"best\"" : "", row.position, row.score);
+    AppendHtml(out, InertText(row.text));
+    out += "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n</section>\n";
+  if (bulletin.league) {
+    const LeagueTable& league = *bulletin.league;
+    out += "<section class=\"league\">\n<h1>";
+    AppendHtml(out, InertText(LeagueTableTitle(league)));
+    out += "</h1>\n<p class=\"revision\">";
+    AppendHtml(out, LeagueTableRevision(league));
+    out += "</p>\n<table>\n<thead><tr><th class=\"place\">#</th><th class=\"score\">Score</th>"
+           "<th class=\"board\">Board</th><th class=\"text\">Player</th><th class=\"ended\">Ended</th></tr></thead>\n"
+           "<tbody>\n";
+    if (league.entries.empty()) {
+      out += std::string("<tr><td colspan=\"5\">") + kNoLeagueGames + "</td></tr>\n";
+    }
+    for (std::size_t i = 0; i < league.entries.size(); ++i) {
+      const LeagueGame& game = league.entries[i];
+      out += Format("<tr%s><td class=\"place\">%zu</td><td class=\"score\">%u</td><td class=\"board\">",
+                    i == 0 ? " class=\"best\"" : "", i + 1, static_cast<unsigned>(game.score));
+      AppendHtml(out, InertText(game.board));
+      out += "</td><td class=\"text\">";
+      AppendHtml(out, InertText(game.name));
+      out += "</td><td class=\"ended\">";
+      AppendHtml(out, LeagueGameEnd(game));
       out += "</td></tr>\n";
     }
     out += "</tbody>\n</table>\n</section>\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulletin.h"
+#include "league/league_member.h"
 #include "scores/scores.h"
 #include "scores_platform.h"
 #include "text/text_reader.h"
@@ -18,19 +19,21 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: skarrow-scores [--top N] [--ansi FILE] [--ascii FILE] [--html FILE] [DIR]\n"
+    "Usage: skarrow-scores [--top N] [--no-league] [--ansi FILE] [--ascii FILE] [--html FILE] [DIR]\n"
     "Reads the high scores (pedescor.dat) of the door folder DIR (default: the current\n"
     "folder) as the door does, under its locks, and never changes the file. Writes the\n"
     "table as a BBS bulletin in CP437 with ANSI colours (--ansi), in plain ASCII\n"
     "(--ascii) and as a self-contained web page (--html); FILE - is standard output.\n"
-    "Without any of them the ASCII bulletin goes to standard output. --top N shows the\n"
-    "N best entries (1-100, default 10).\n";
+    "Without any of them the ASCII bulletin goes to standard output. When the folder\n"
+    "belongs to an InterBBS league (league/member.conf), the league table follows the\n"
+    "high scores in each of them; --no-league leaves it out. --top N shows the N best\n"
+    "entries of each table (1-100, default 10).\n";
 
 constexpr int kMostShown = 100;  // a list holds 100 entries right after a game takes place 99
 
 struct Output {
   std::string path;
-  std::string (*make)(const std::vector<skarrow::BulletinTable>&);
+  std::string (*make)(const skarrow::Bulletin&);
 };
 
 int Fail(const std::string& message) {
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   std::string folder = ".";
   bool folderGiven = false;
   int top = 10;
+  bool withLeague = true;
   std::vector<Output> outputs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -102,6 +106,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       top = static_cast<int>(n);
+    } else if (a == "--no-league") {
+      withLeague = false;
     } else if (a == "--ansi") {
       outputs.push_back(Output{args[++i], skarrow::AnsiBulletin});
     } else if (a == "--ascii") {
@@ -137,23 +143,36 @@ int main(int argc, char** argv) {
   }
   if (status != skarrow::OpenStatus::Ok) return Fail(list + ": " + std::strerror(error));
 
-  skarrow::BulletinTable scores{"Skarrowpit High Scores", {}};
+  skarrow::Bulletin bulletin;
+  bulletin.scores.title = "Skarrowpit High Scores";
   {
     skarrow::TextReader reader(*file);
     skarrow::ScoreEntry entry;
     for (int position = 1; position <= top && skarrow::ReadScoreEntry(reader, entry); ++position) {
-      scores.rows.push_back(skarrow::BulletinRow{position, entry.score, entry.text});
+      bulletin.scores.rows.push_back(skarrow::BulletinRow{position, entry.score, entry.text});
     }
   }
   file.reset();  // the lock goes before anything is written
 
-  // Further tables (the InterBBS league) join the bulletins here, under the
-  // high scores.
-  const std::vector<skarrow::BulletinTable> tables{scores};
+  // The league table as the door's L shows it, read by the door's reader;
+  // a folder of no league has no league file, and nothing more is read.
+  if (withLeague) {
+    skarrow::LeagueTable league;
+    std::string why;
+    const skarrow::LeagueStatus read = skarrow::ReadLeagueTable(platform, static_cast<std::size_t>(top), league, why);
+    // A table that cannot be read leaves every file as the last good run
+    // wrote it: a bulletin without the league would look like a board that
+    // has left it.
+    if (read == skarrow::LeagueStatus::Failed) {
+      return Fail(folder + ": " + why + " (--no-league writes the high scores alone)");
+    }
+    if (read == skarrow::LeagueStatus::Ok) bulletin.league = std::move(league);
+  }
+
   int result = 0;
   for (const Output& output : outputs) {
     std::string why;
-    if (!WriteWhole(output.path, output.make(tables), why)) result = Fail(why);
+    if (!WriteWhole(output.path, output.make(bulletin), why)) result = Fail(why);
   }
   return result;
 }
