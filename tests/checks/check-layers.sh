@@ -28,7 +28,7 @@ control: engine scores dropfiles
 main: control sysop
 mapcheck: control
 monitor: platform
-scorestool: scores
+scorestool: scores league
 leaguetool: league
 "}
 {
