@@ -580,16 +580,13 @@ TEST_F(ScoresTool, ReadsTheLeagueTableAndChangesNoFileOfIt) {
 
 bool Installed(const char* path) { return ::access(path, X_OK) == 0; }
 
-// The web page as a browser shows it: Debian's Chromium, headless, takes a
-// screenshot, and Tesseract reads it. The best entry's row reads as it
-// should, and the markup in a name is shown as text.
-TEST_F(ScoresTool, ThePageReadsRightInChromium) {
-  if (!Installed("/usr/bin/chromium")) GTEST_SKIP() << "no Chromium: apt install chromium";
-  if (!Installed("/usr/bin/tesseract")) GTEST_SKIP() << "no Tesseract: apt install tesseract-ocr";
-  dir_.Write("pedescor.dat", ScoreList(kHostile));
-  const std::string page = out_.path() + "/scores.html";
-  ASSERT_EQ(Scores({"--html", page}).exitCode, 0);
-  const std::string shot = out_.path() + "/scores.png";
+// The page as a browser shows it: Debian's Chromium, headless, takes a
+// screenshot of a window `size` ("900,700", in CSS pixels) at `scale`
+// device pixels to one, and Tesseract reads it. The lines it reads, blank
+// ones left out; empty with a failure recorded when either fails.
+std::vector<std::string> ReadBackInChromium(const ScratchDir& out, const std::string& page, const std::string& size,
+                                            const std::string& scale) {
+  const std::string shot = page + ".png";
   std::vector<std::string> args{"--headless",
                                 "--disable-gpu",
                                 "--disable-quic",
@@ -598,29 +595,74 @@ TEST_F(ScoresTool, ThePageReadsRightInChromium) {
                                 "--disable-component-update",
                                 "--disable-sync",
                                 "--hide-scrollbars",
-                                "--user-data-dir=" + out_.path() + "/chromium-profile",
-                                "--window-size=900,700",
+                                "--user-data-dir=" + out.path() + "/chromium-profile",
+                                "--window-size=" + size,
+                                "--force-device-scale-factor=" + scale,
                                 "--screenshot=" + shot};
   // Chromium refuses to run as root inside its sandbox.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");
   args.push_back("file://" + page);
-  const ToolRun browser = RunProgram("/usr/bin/chromium", args, out_.path());
-  ASSERT_EQ(browser.exitCode, 0) << browser.err;
-  ASSERT_TRUE(fs::exists(shot)) << browser.err;
-  const ToolRun ocr = RunProgram("/usr/bin/tesseract", {shot, "-", "--psm", "6"}, out_.path());
-  ASSERT_EQ(ocr.exitCode, 0) << ocr.err;
+  const ToolRun browser = RunProgram("/usr/bin/chromium", args, out.path());
+  EXPECT_EQ(browser.exitCode, 0) << browser.err;
+  EXPECT_TRUE(fs::exists(shot)) << browser.err;
+  if (browser.exitCode != 0 || !fs::exists(shot)) return {};
+  const ToolRun ocr = RunProgram("/usr/bin/tesseract", {shot, "-", "--psm", "6"}, out.path());
+  EXPECT_EQ(ocr.exitCode, 0) << ocr.err;
   std::vector<std::string> lines;
   std::istringstream text(ocr.out);
   for (std::string line; std::getline(text, line);) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
-  // The table's first row is the first line that begins with a place.
-  std::size_t first = 0;
-  while (first < lines.size() && !std::isdigit(static_cast<unsigned char>(lines[first][0]))) ++first;
-  ASSERT_LT(first + 1, lines.size()) << ocr.out;
-  EXPECT_EQ(lines[first], "1 4242 Ann who escaped from room 14") << ocr.out;
-  EXPECT_EQ(lines[first + 1].rfind("2 3000 <script>alert(1)</script>", 0), 0u) << ocr.out;
+  return lines;
+}
+
+// The first line at or after `from` that begins with a place: a table's
+// first row.
+std::size_t FirstRow(const std::vector<std::string>& lines, std::size_t from) {
+  while (from < lines.size() && !std::isdigit(static_cast<unsigned char>(lines[from][0]))) ++from;
+  return from;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The best entry's row reads as it should, and the markup in a name is
+// shown as text.
+TEST_F(ScoresTool, ThePageReadsRightInChromium) {
+  if (!Installed("/usr/bin/chromium")) GTEST_SKIP() << "no Chromium: apt install chromium";
+  if (!Installed("/usr/bin/tesseract")) GTEST_SKIP() << "no Tesseract: apt install tesseract-ocr";
+  dir_.Write("pedescor.dat", ScoreList(kHostile));
+  const std::string page = out_.path() + "/scores.html";
+  ASSERT_EQ(Scores({"--html", page}).exitCode, 0);
+  const std::vector<std::string> lines = ReadBackInChromium(out_, page, "900,700", "1");
+  const std::size_t first = FirstRow(lines, 0);
+  ASSERT_LT(first + 1, lines.size()) << Joined(lines);
+  EXPECT_EQ(lines[first], "1 4242 Ann who escaped from room 14") << Joined(lines);
+  EXPECT_EQ(lines[first + 1].rfind("2 3000 <script>alert(1)</script>", 0), 0u) << Joined(lines);
+}
+
+// On a phone (390 CSS pixels wide, two device pixels to one) the league's
+// section under the high scores keeps a game on one line: the best game's
+// row, under the revision's line, with the board, the player's name (markup
+// shown as text) and how the game ended side by side.
+TEST_F(ScoresTool, TheLeagueTableReadsRightOnAPhone) {
+  if (!Installed("/usr/bin/chromium")) GTEST_SKIP() << "no Chromium: apt install chromium";
+  if (!Installed("/usr/bin/tesseract")) GTEST_SKIP() << "no Tesseract: apt install tesseract-ocr";
+  dir_.Write("pedescor.dat", kTwoScores);
+  JoinLeague(dir_, {Game("BETA-BBS", 3, 1230, "Jo <b>Bloggs</b>"), Game("ACME", 1, 40, "Ann", false)});
+  const std::string page = out_.path() + "/scores.html";
+  ASSERT_EQ(Scores({"--html", page}).exitCode, 0);
+  const std::vector<std::string> lines = ReadBackInChromium(out_, page, "390,700", "2");
+  const auto revision = std::find(lines.begin(), lines.end(), "revision 41 of 2027-01-03, 2 games");
+  ASSERT_NE(revision, lines.end()) << Joined(lines);
+  const std::size_t first = FirstRow(lines, static_cast<std::size_t>(revision - lines.begin()) + 1);
+  ASSERT_LT(first + 1, lines.size()) << Joined(lines);
+  EXPECT_EQ(lines[first], "1 1230 BETA-BBS Jo <b>Bloggs</b> escaped 7") << Joined(lines);
+  EXPECT_EQ(lines[first + 1], "2 40 ACME Ann died in 3") << Joined(lines);
 }
 
 }  // namespace

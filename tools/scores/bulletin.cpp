@@ -133,11 +133,14 @@ std::string HtmlPage(const Bulletin& bulletin) {
       "tbody tr:nth-child(even) { background: #111; }\n";
   if (bulletin.league) {
     // The league's five columns on a phone: the board and the name may
-    // break anywhere, and narrow screens get narrower gaps.
+    // break anywhere, how the game ended never ("escaped" over "7" reads
+    // badly), and narrow screens get a smaller letter and narrower gaps, so
+    // a row of a usual board and name stays on one line 390 pixels wide.
     out +=
         "p.revision { text-align: center; margin: -0.5em 0 1em; }\n"
         "td.board { overflow-wrap: anywhere; word-break: break-word; }\n"
-        "@media (max-width: 32em) { body { font-size: 0.95rem; } th, td { padding: 0.3em 0.25em; } }\n";
+        "td.ended { white-space: nowrap; }\n"
+        "@media (max-width: 32em) { body { font-size: 0.85rem; } th, td { padding: 0.3em 0.25em; } }\n";
   }
   out +=
       "</style>\n"
