@@ -25,7 +25,6 @@
 namespace skarrow {
 namespace {
 
-constexpr char kInstalledWrapper[] = "/usr/games/skarrow-door";
 constexpr const char* kTitle = "DOOR SERVER TITLE";
 // The 'pede runs east for a couple of seconds, then leaves through the door:
 // 20 points. A game that pauses never gets there.
@@ -44,17 +43,9 @@ struct ServerName {
   }
 };
 
-class RloginServersE2e : public ::testing::TestWithParam<Server> {
+class RloginServersE2e : public ServerTest<Server> {
  protected:
-  RloginServersE2e() : dir_(Name()) {}
-
-  static std::string Name() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    return "Rlogin" + name;
-  }
+  RloginServersE2e() : ServerTest("Rlogin") {}
 
   void SetUp() override {
     rlogin_ = FirstProgram({"/usr/bin/rsh-redone-rlogin"});
@@ -77,54 +68,24 @@ class RloginServersE2e : public ::testing::TestWithParam<Server> {
                                  " -d " + Path("door") + " RLOGIN\n");
     std::filesystem::permissions(Path("skarrow-rlogin"), std::filesystem::perms::owner_all);
 
-    for (int attempt = 0; attempt < 3 && !Started(); ++attempt) {
-      port_ = FreePort();
-      const std::string address = "127.0.0.1:" + std::to_string(port_);
-      const ChildProcess::Options options{dir_.path(), -1, Path("server.log"), {}};
+    StartServer([&](const std::string& address) {
       if (GetParam() == Server::SystemdUnit) {
-        server_ = std::make_unique<ChildProcess>(activate, SocketActivateArguments(address), options);
+        server_ = std::make_unique<ChildProcess>(activate, SocketActivateArguments(address), ServerOptions());
       } else {
         dir_.Write("inetd.conf", address + " " + InetdLine() + "\n");
         server_ = std::make_unique<ChildProcess>(
-            inetd, std::vector<std::string>{"-d", "-p", Path("inetd.pid"), Path("inetd.conf")}, options);
+            inetd, std::vector<std::string>{"-d", "-p", Path("inetd.pid"), Path("inetd.conf")}, ServerOptions());
       }
-      ASSERT_FALSE(HasFatalFailure());
-      const auto start = Clock::now();
-      while (!Listening(port_) && server_->Running() && MsSince(start) < 3000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    ASSERT_TRUE(Started()) << dir_.Read("server.log");
+    });
   }
 
-  void TearDown() override {
-    for (int pid : DoorsIn(Path("door"))) ::kill(pid, SIGKILL);
-    if (server_) server_->Stop();
-  }
-
-  bool Started() const { return server_ != nullptr && Listening(port_); }
-  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
-
-  // The packaged units as systemd runs them: each connection accepted and
-  // handed to the service's ExecStart= as standard input and output, with
-  // the wrapper of this build for the installed one.
+  // The packaged rlogin units as systemd runs them, on the rlogin port in
+  // the units, the service's output on the socket too.
   std::vector<std::string> SocketActivateArguments(const std::string& address) {
-    const std::string units = std::string(SKARROW_SOURCE_DIR) + "/packaging/systemd/";
-    const std::string socket = ReadText(units + "skarrowpit-rlogin.socket");
-    const std::string service = ReadText(units + "skarrowpit-rlogin@.service");
-    EXPECT_EQ(UnitSetting(socket, "ListenStream"), "513");
-    EXPECT_EQ(UnitSetting(socket, "Accept"), "yes");
-    EXPECT_EQ(UnitSetting(service, "StandardInput"), "socket");
-    EXPECT_EQ(UnitSetting(service, "StandardOutput"), "socket");
-    std::vector<std::string> command = Words(UnitSetting(service, "ExecStart"));
-    EXPECT_FALSE(command.empty());
-    if (command.empty()) return {};
-    EXPECT_EQ(command[0], kInstalledWrapper);
-    command[0] = SKARROW_WRAPPER;
-    std::vector<std::string> args = {"--inetd", "--accept", "-l", address, "-E", "SKARROW_DIR=" + Path("door"),
-                                     "-E", "SKARROW_LOG=" + Path("door.log")};
-    args.insert(args.end(), command.begin(), command.end());
-    return args;
+    const PackagedUnits units = ReadPackagedUnits("skarrowpit-rlogin");
+    EXPECT_EQ(UnitSetting(units.socket, "ListenStream"), "513");
+    EXPECT_EQ(UnitSetting(units.service, "StandardOutput"), "socket");
+    return skarrow::SocketActivateArguments(units, address, Path("door"), Path("door.log"));
   }
 
   // The manual's inetd.conf line for the door server, after its service
@@ -152,19 +113,7 @@ class RloginServersE2e : public ::testing::TestWithParam<Server> {
     return lines;
   }
 
-  bool DoorGone(int timeoutMs) {
-    const auto start = Clock::now();
-    while (!DoorsIn(Path("door")).empty()) {
-      if (MsSince(start) >= timeoutMs) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
-
-  ScratchDir dir_;
   std::string rlogin_;
-  int port_ = 0;
-  std::unique_ptr<ChildProcess> server_;
 };
 
 // Each visit: the title, a game during which the caller's window changes

@@ -1,21 +1,31 @@
 #pragma once
 
 // What the tests with real servers share: free loopback ports, the doors
-// running in a folder, the settings of systemd units.
+// running in a folder, the settings of systemd units, and the fixture that
+// starts a server and ends its doors.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/pty_harness.h"
 
 namespace skarrow {
 
@@ -126,5 +136,98 @@ inline std::string UnitSetting(const std::string& unit, const std::string& key) 
   }
   return "";
 }
+
+// Where the packaged units name the wrapper.
+inline constexpr char kInstalledWrapper[] = "/usr/games/skarrow-door";
+
+// A socket unit of packaging/systemd/ and its service, `name`.socket and
+// `name`@.service.
+struct PackagedUnits {
+  std::string socket;
+  std::string service;
+};
+
+inline PackagedUnits ReadPackagedUnits(const std::string& name) {
+  const std::string units = std::string(SKARROW_SOURCE_DIR) + "/packaging/systemd/";
+  return {ReadText(units + name + ".socket"), ReadText(units + name + "@.service")};
+}
+
+// systemd-socket-activate's arguments as systemd runs the packaged `units`
+// on `address`: each connection accepted (Accept=yes) and handed to the
+// service's ExecStart= as standard input and output (StandardInput=socket).
+// The door folder and the log come from the environment, so the command
+// line is the unit's own, with the wrapper of this build for the installed one.
+inline std::vector<std::string> SocketActivateArguments(const PackagedUnits& units, const std::string& address,
+                                                        const std::string& door, const std::string& log) {
+  EXPECT_EQ(UnitSetting(units.socket, "Accept"), "yes");
+  EXPECT_EQ(UnitSetting(units.service, "StandardInput"), "socket");
+  std::vector<std::string> command = Words(UnitSetting(units.service, "ExecStart"));
+  EXPECT_FALSE(command.empty());
+  if (command.empty()) return {};
+  EXPECT_EQ(command[0], kInstalledWrapper);
+  command[0] = SKARROW_WRAPPER;
+  std::vector<std::string> args = {"--inetd", "--accept", "-l", address, "-E", "SKARROW_DIR=" + door,
+                                   "-E", "SKARROW_LOG=" + log};
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
+
+// The fixture of a test with a real server: a scratch folder named after
+// the test (its door folder "door"), the server on a loopback port of its
+// own, and at the end the server stopped and every door it left killed.
+template <typename Param>
+class ServerTest : public ::testing::TestWithParam<Param> {
+ protected:
+  explicit ServerTest(const std::string& prefix = "") : dir_(prefix + TestName()) {}
+
+  // The test's name with its parameter, as a folder name.
+  static std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
+    return name;
+  }
+
+  void TearDown() override {
+    for (int pid : DoorsIn(Path("door"))) ::kill(pid, SIGKILL);
+    if (server_) server_->Stop();
+  }
+
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  bool Started() const { return server_ != nullptr && Listening(port_); }
+  // How the server runs: in the folder, its standard error in server.log.
+  ChildProcess::Options ServerOptions() const { return {dir_.path(), -1, Path("server.log"), {}}; }
+
+  // Has `start` start the server in server_ on port_ (its address given),
+  // and waits until it listens; on another free port, up to three times,
+  // when the server ended first (another program took the port meanwhile).
+  void StartServer(const std::function<void(const std::string& address)>& start) {
+    for (int attempt = 0; attempt < 3 && !Started(); ++attempt) {
+      port_ = FreePort();
+      start("127.0.0.1:" + std::to_string(port_));
+      ASSERT_FALSE(this->HasFatalFailure());
+      const auto begin = Clock::now();
+      while (!Listening(port_) && server_->Running() && MsSince(begin) < 3000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    ASSERT_TRUE(Started()) << dir_.Read("server.log");
+  }
+
+  // The door ended: no door runs in the folder any more.
+  bool DoorGone(int timeoutMs) {
+    const auto begin = Clock::now();
+    while (!DoorsIn(Path("door")).empty()) {
+      if (MsSince(begin) >= timeoutMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  ScratchDir dir_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> server_;
+};
 
 }  // namespace skarrow

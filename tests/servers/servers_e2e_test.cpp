@@ -96,24 +96,12 @@ struct ServerName {
   }
 };
 
-constexpr char kInstalledWrapper[] = "/usr/games/skarrow-door";
-
 // The door folder holds small catacombs and a GENDOR0.TXT for a caller on
 // COM1 (GENERIC mode asks the name). The server starts a script that the
 // sysop's recipe would be (here it also sets the test's clock) and that runs
 // the wrapper.
-class ServersE2e : public ::testing::TestWithParam<Server> {
+class ServersE2e : public ServerTest<Server> {
  protected:
-  ServersE2e() : dir_(Name()) {}
-
-  static std::string Name() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    return name;
-  }
-
   void SetUp() override {
     telnet_ = FirstProgram({"/usr/bin/inetutils-telnet", "/usr/bin/telnet"});
     if (telnet_.empty()) GTEST_SKIP() << "no telnet client: apt-get install inetutils-telnet";
@@ -163,10 +151,8 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
       WriteSshdScript();
     }
 
-    for (int attempt = 0; attempt < 3 && !Started(); ++attempt) {
-      port_ = FreePort();
-      const std::string address = "127.0.0.1:" + std::to_string(port_);
-      ChildProcess::Options options{dir_.path(), -1, Path("server.log"), {}};
+    StartServer([&](const std::string& address) {
+      const ChildProcess::Options options = ServerOptions();
       switch (GetParam()) {
         case Server::Telnetd:
           dir_.Write("inetd.conf", address + " stream tcp nowait root " + telnetd + " telnetd -E " + script + "\n");
@@ -195,7 +181,9 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
               options);
           break;
         case Server::SystemdSocket:
-          server_ = std::make_unique<ChildProcess>(activate, SocketActivateArguments(address), options);
+          server_ = std::make_unique<ChildProcess>(
+              activate, SocketActivateArguments(ReadPackagedUnits("skarrowpit"), address, Path("door"), Path("door.log")),
+              options);
           break;
         case Server::Sshd:
           WriteSshdConfig();
@@ -205,48 +193,13 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
                                                    options);
           break;
       }
-      ASSERT_FALSE(HasFatalFailure());
-      const auto start = Clock::now();
-      while (!Listening(port_) && server_->Running() && MsSince(start) < 3000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    ASSERT_TRUE(Started()) << dir_.Read("server.log");
+    });
   }
-
-  void TearDown() override {
-    for (int pid : DoorsIn(Path("door"))) ::kill(pid, SIGKILL);
-    if (server_) server_->Stop();
-  }
-
-  bool Started() const { return server_ != nullptr && Listening(port_); }
 
   // Runs a program to its end: its exit code.
   int Run(const std::string& binary, const std::vector<std::string>& args) {
-    ChildProcess child(binary, args, ChildProcess::Options{dir_.path(), -1, Path("server.log"), {}});
+    ChildProcess child(binary, args, ServerOptions());
     return child.WaitExit(20000);
-  }
-
-  // systemd-socket-activate as systemd runs the packaged units: each
-  // connection accepted (Accept=yes) and handed to the service's ExecStart=
-  // as standard input and output (StandardInput=socket). The door folder
-  // and the log come from the environment, so the command line is the
-  // unit's own, with the wrapper of this build for the installed one.
-  std::vector<std::string> SocketActivateArguments(const std::string& address) {
-    const std::string units = std::string(SKARROW_SOURCE_DIR) + "/packaging/systemd/";
-    const std::string socket = ReadText(units + "skarrowpit.socket");
-    const std::string service = ReadText(units + "skarrowpit@.service");
-    EXPECT_EQ(UnitSetting(socket, "Accept"), "yes");
-    EXPECT_EQ(UnitSetting(service, "StandardInput"), "socket");
-    std::vector<std::string> command = Words(UnitSetting(service, "ExecStart"));
-    EXPECT_FALSE(command.empty());
-    if (command.empty()) return {};
-    EXPECT_EQ(command[0], kInstalledWrapper);
-    command[0] = SKARROW_WRAPPER;
-    std::vector<std::string> args = {"--inetd", "--accept", "-l", address, "-E", "SKARROW_DIR=" + Path("door"),
-                                     "-E", "SKARROW_LOG=" + Path("door.log")};
-    args.insert(args.end(), command.begin(), command.end());
-    return args;
   }
 
   // The script that the sshd test's mount namespace runs: a scratch /etc
@@ -307,8 +260,6 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     return std::make_unique<PtySession>(telnet_, std::vector<std::string>{"127.0.0.1", std::to_string(port_)},
                                         dir_.path());
   }
-  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
-
   void GiveMinutes(int minutes) {
     dir_.Write("door/GENDOR0.TXT", "THE PIT BBS\r\nSYSOP\r\nCOM1\r\n" + std::to_string(minutes) + "\r\n");
   }
@@ -374,16 +325,6 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
       EXPECT_TRUE(DoorGone(3000));
     }
     RecordProperty("visits_whose_last_screen_arrived", reached);
-  }
-
-  // The door ended: no door runs in the folder any more.
-  bool DoorGone(int timeoutMs) {
-    const auto start = Clock::now();
-    while (!DoorsIn(Path("door")).empty()) {
-      if (MsSince(start) >= timeoutMs) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
   }
 
   // A caller plays a little and hangs up in the middle of the game: the
@@ -463,13 +404,10 @@ class ServersE2e : public ::testing::TestWithParam<Server> {
     return screen;
   }
 
-  ScratchDir dir_;
   std::string telnet_;
   std::string ssh_;
   std::string closedLine_ = "Connection closed by foreign host.";
   std::string fakeTime_;
-  int port_ = 0;
-  std::unique_ptr<ChildProcess> server_;
 };
 
 TEST_P(ServersE2e, TheLastScreenAfterQReachesTheCaller) {
