@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "league/league_format.h"
 #include "league/league_member.h"
 #include "support/child_process.h"
+#include "support/door_log.h"
 #include "support/pty_harness.h"
 #include "support/test_rooms.h"
 
@@ -101,15 +101,7 @@ class RloginE2e : public ::testing::Test {
     EXPECT_EQ(visit.door->WaitExit(5000), 0);
   }
 
-  std::vector<std::string> LogLines() const {
-    std::istringstream in(dir_.Read("door.log"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t node = line.find("node=");
-      if (node != std::string::npos) lines.push_back(line.substr(node));
-    }
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return NodeLogLines(dir_.Read("door.log")); }
 
   // The door folder's own files (not the log, the test's stderr file or the
   // node folder), by name.

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "servers/server_support.h"
 #include "support/child_process.h"
+#include "support/door_log.h"
 #include "support/pty_harness.h"
 
 // The door server as sysops run it: the packaged skarrowpit-rlogin@.service
@@ -103,15 +103,7 @@ class RloginServersE2e : public ServerTest<Server> {
         rlogin_, std::vector<std::string>{"-p", std::to_string(port_), "-l", user, "127.0.0.1"}, dir_.path());
   }
 
-  std::vector<std::string> LogLines() const {
-    std::istringstream in(dir_.Read("door.log"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t node = line.find("node=");
-      if (node != std::string::npos) lines.push_back(line.substr(node));
-    }
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return NodeLogLines(dir_.Read("door.log")); }
 
   std::string rlogin_;
 };
