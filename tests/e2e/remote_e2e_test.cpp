@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/loopback.h"
 #include "support/pty_harness.h"
 #include "support/test_rooms.h"
 
@@ -307,12 +308,9 @@ TEST_F(RemoteE2e, AHandleThatHoldsNoCallerIsRefusedWithItsReason) {
   // Sockets that a BBS might hand on by mistake (its listening socket, one
   // it never connected): made after the door's own were looked at, and
   // inherited by the door.
-  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listening, 1), 0);
+  const int listening = LoopbackListener(address);
+  ASSERT_GE(listening, 0);
   const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
   refused(listening, "a listening socket, not a connection", "is a listening socket, not a connection\r\n");
   refused(unconnected, "a socket that is not connected", "is a socket that is not connected\r\n");

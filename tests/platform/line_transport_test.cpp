@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/posix/posix_platform.h"
+#include "support/loopback.h"
 
 namespace skarrow {
 namespace {
@@ -85,15 +86,9 @@ class LineTest : public ::testing::Test {
   }
 
   void OpenTcp(bool rlogin = false) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int listener = LoopbackListener(address);
+    ASSERT_GE(listener, 0);
     peerFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(peerFd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     doorFd_ = ::accept(listener, nullptr, nullptr);
@@ -543,12 +538,9 @@ TEST_F(LineTest, DescriptorsThatAreNoCallersLineAreRefusedWithTheirReason) {
   int plainPipe[2];
   ASSERT_EQ(::pipe2(ownPipe, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe(plainPipe), 0);
-  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listening, 1), 0);
+  const int listening = LoopbackListener(address);
+  ASSERT_GE(listening, 0);
   const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
   const int unconnectedUnix = ::socket(AF_UNIX, SOCK_STREAM, 0);
   OpenTcp();

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/loopback.h"
 #include "text/local_text.h"
 #include "text/screen_size.h"
 #include "text/telnet.h"
@@ -340,14 +341,9 @@ CallerTerminal::CallerTerminal(Kind kind) : impl_(new Impl) {
     ::fcntl(impl_->fd, F_SETFD, FD_CLOEXEC);
     ::fcntl(impl_->doorFd, F_SETFD, FD_CLOEXEC);
   } else {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      if (listener >= 0) ::close(listener);
+    const int listener = LoopbackListener(address, SOCK_CLOEXEC);
+    if (listener < 0) {
       delete impl_;
       throw std::runtime_error("no loopback listener");
     }
