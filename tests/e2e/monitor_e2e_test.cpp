@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/painted_bytes.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -137,43 +138,6 @@ template <typename Screen>
 int HeadColumn(const Screen& screen) {
   const int row = HeadRow(screen);
   return row < 0 ? -1 : static_cast<int>(screen.Row(row).find('@'));
-}
-
-// The first byte of `output` that is not what the monitor draws a node's
-// screen with: ESC [ digits and ';' ended by H or m, ESC [ 2 J, ESC [ ? 25 h
-// or l, ESC ( B, CR, LF, printable text and whole UTF-8 characters (no C1
-// control among them), or bytes 160-255 on a terminal that is not UTF-8.
-// npos when there is none.
-std::size_t NotDrawn(std::string_view output, bool utf8) {
-  for (std::size_t i = 0; i < output.size();) {
-    const auto b = static_cast<uint8_t>(output[i]);
-    if (b == 0x1b) {
-      const std::string_view rest = output.substr(i);
-      std::size_t length = 0;
-      for (std::string_view fixed : {"\x1b[2J", "\x1b[?25h", "\x1b[?25l", "\x1b(B"}) {
-        if (rest.substr(0, fixed.size()) == fixed) length = fixed.size();
-      }
-      if (length == 0 && rest.size() > 2 && rest[1] == '[') {
-        std::size_t j = 2;
-        while (j < rest.size() && ((rest[j] >= '0' && rest[j] <= '9') || rest[j] == ';')) ++j;
-        if (j < rest.size() && (rest[j] == 'H' || rest[j] == 'm')) length = j + 1;
-      }
-      if (length == 0) return i;
-      i += length;
-    } else if ((b >= 0x20 && b < 0x7f) || b == '\r' || b == '\n') {
-      ++i;
-    } else if (!utf8) {
-      if (b < 0xa0) return i;
-      ++i;
-    } else {
-      const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (length == 0 || i + length > output.size() || (b == 0xC2 && static_cast<uint8_t>(output[i + 1]) < 0xA0)) {
-        return i;
-      }
-      i += length;
-    }
-  }
-  return std::string_view::npos;
 }
 
 // A node of the test's own making in a node folder: a child process that
@@ -746,7 +710,7 @@ TEST_F(MonitorE2e, ANodesFramesCannotMakeTheSysopsTerminalActOnAnything) {
     monitor.Send("\x1d");
     EXPECT_EQ(monitor.WaitExit(5000), 0);
     const std::string& output = monitor.Output();
-    const std::size_t at = NotDrawn(output, utf8);
+    const std::size_t at = NotPainted(output, utf8, true);
     EXPECT_EQ(at, std::string::npos) << "the monitor wrote \""
                                      << output.substr(at == std::string::npos ? 0 : at, 24) << "\"";
     for (const char* foreign : {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[c", "\x1b[>c", "?1049", "?47", "?1000", "\x1b_"}) {
