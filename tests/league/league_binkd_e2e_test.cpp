@@ -24,16 +24,13 @@ constexpr const char* kTitle = "LEAGUE TITLE";
 class LeagueBinkd : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef SKARROW_LEAGUE
-    GTEST_SKIP() << "skarrow-league is not built (libsqlite3-dev, libssl-dev)";
-#else
-    if (!std::filesystem::exists(leaguetest::kBinkd)) GTEST_SKIP() << "apt-get install binkd";
+    const std::string missing = leaguetest::WhyNoLeague();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     net_ = std::make_unique<LeagueNet>("LeagueBinkd");
-    net_->InitHub("127.0.0.1:" + std::to_string(leaguetest::FreePort("127.0.0.1")));
-    net_->AddBoard("ACME", 1, "127.0.0.2:" + std::to_string(leaguetest::FreePort("127.0.0.2")));
-    net_->AddBoard("BETA", 2, "127.0.0.3:" + std::to_string(leaguetest::FreePort("127.0.0.3")));
+    net_->InitHub(leaguetest::FreeAddress("127.0.0.1"));
+    net_->AddBoard("ACME", 1, leaguetest::FreeAddress("127.0.0.2"));
+    net_->AddBoard("BETA", 2, leaguetest::FreeAddress("127.0.0.3"));
     net_->StartHub();
-#endif
   }
 
   LeagueNet& Net() { return *net_; }

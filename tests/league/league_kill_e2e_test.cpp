@@ -24,15 +24,12 @@ using leaguetest::LeagueNet;
 class LeagueKills : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef SKARROW_LEAGUE
-    GTEST_SKIP() << "skarrow-league is not built (libsqlite3-dev, libssl-dev)";
-#else
-    if (!std::filesystem::exists(leaguetest::kBinkd)) GTEST_SKIP() << "apt-get install binkd";
+    const std::string missing = leaguetest::WhyNoLeague();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     net_ = std::make_unique<LeagueNet>("LeagueKills");
-    net_->InitHub("127.0.0.1:" + std::to_string(leaguetest::FreePort("127.0.0.1")));
+    net_->InitHub(leaguetest::FreeAddress("127.0.0.1"));
     for (int i = 0; i < 3; ++i) net_->AddBoard(std::string(1, static_cast<char>('A' + i)) + "BBS", i + 1);
     net_->StartHub();
-#endif
   }
 
   // Starts the tool; its pid, to be killed alone (a binkd it started

@@ -99,6 +99,19 @@ inline int FreePort(const std::string& host) {
   return port;
 }
 
+// `host` and a port that is free on it now, as the tool's --listen takes them.
+inline std::string FreeAddress(const std::string& host) { return host + ":" + std::to_string(FreePort(host)); }
+
+// Why a league of real programs cannot run here; "" when it can.
+inline std::string WhyNoLeague() {
+#ifndef SKARROW_LEAGUE
+  return "skarrow-league is not built (libsqlite3-dev, libssl-dev)";
+#else
+  if (!std::filesystem::exists(kBinkd)) return "apt-get install binkd";
+  return "";
+#endif
+}
+
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -94,11 +94,9 @@ class Hosts {
 };
 
 TEST(LeagueNetns, ManyBoardsConvergeWithinTwoRoundsAfterTheFaults) {
-#ifndef SKARROW_LEAGUE
-  GTEST_SKIP() << "skarrow-league is not built (libsqlite3-dev, libssl-dev)";
-#else
+  const std::string missing = leaguetest::WhyNoLeague();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (!std::filesystem::exists(leaguetest::kBinkd)) GTEST_SKIP() << "apt-get install binkd";
   if (leaguetest::Run({"nft", "--version"}).code != 0) GTEST_SKIP() << "apt-get install nftables";
   const int boards = EnvOr("SKARROW_LEAGUE_BOARDS", 3);
   const int games = EnvOr("SKARROW_LEAGUE_GAMES", 20);
@@ -196,7 +194,6 @@ TEST(LeagueNetns, ManyBoardsConvergeWithinTwoRoundsAfterTheFaults) {
   ::testing::Test::RecordProperty("rounds_to_converge", converged);
   ::testing::Test::RecordProperty("ledger_bytes", std::to_string(ledger));
   net.StopHub();
-#endif
 }
 
 }  // namespace
