@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "control/startup.h"
 #include "core/caller_info.h"
@@ -67,6 +68,14 @@ FuzzRun::FuzzRun(int budget) : fake(budget) {
   // Parts of the program run without start-up log too (start-up opens the
   // log again, the same way).
   door.log.sink = fake.Log();
+}
+
+void FuzzRun::CallOnLine(std::string name, char mode) {
+  door.caller.name = std::move(name);
+  door.caller.doorMode = mode;
+  door.caller.comPort = 1;
+  door.caller.lineFeeds = true;
+  fake.ChooseLine(door.link.line);
 }
 
 bool FuzzRun::Run(const std::function<void()>& body) {

@@ -30,6 +30,10 @@ struct FuzzRun {
   // Every line the run logged is checked (CheckLog).
   // True when the program ended, false when `body` returned.
   bool Run(const std::function<void()>& body);
+
+  // A caller `name` on the fake's line at COM1, in door mode `mode`, with
+  // line feeds: as start-up leaves a remote visit.
+  void CallOnLine(std::string name, char mode);
 };
 
 // The bundled catacombs (data/: maps, text screens, parameters file), read

@@ -41,11 +41,7 @@ SKARROW_FUZZ_TARGET(league_files) {
   settings.board = "FUZZ";
   run.fake.AddFile(kLeagueSettingsFile, MemberSettingsText(settings));
   Door& door = run.door;
-  door.caller.name = "Fuzz Caller";
-  door.caller.doorMode = kCmdLine;
-  door.caller.comPort = 1;
-  door.caller.lineFeeds = true;
-  run.fake.ChooseLine(door.link.line);
+  run.CallOnLine("Fuzz Caller", kCmdLine);
   if (kind == 1) {
     LeagueTable table;
     if (ParseTableBody(body, table, why)) {

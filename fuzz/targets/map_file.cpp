@@ -119,11 +119,7 @@ SKARROW_FUZZ_TARGET(map_file) {
   // A line of the file is ended by LF or CR; the checker gets every finding.
   ReportCheck reports(1 + std::count(map.begin(), map.end(), '\n') + std::count(map.begin(), map.end(), '\r'));
   door.mapReports.sink = &reports;
-  door.caller.name = InertText(kNames[size % std::size(kNames)]).substr(0, kNameLimit);
-  door.caller.doorMode = kDoorSys;
-  door.caller.comPort = 1;
-  door.caller.lineFeeds = true;
-  run.fake.ChooseLine(door.link.line);
+  run.CallOnLine(InertText(kNames[size % std::size(kNames)]).substr(0, kNameLimit), kDoorSys);
   // Y for the loader's question, then steering, a bomb now and then.
   QueueCaller(run.fake, "Y", 100);
   std::string keys;

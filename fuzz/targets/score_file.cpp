@@ -65,11 +65,7 @@ SKARROW_FUZZ_TARGET(score_file) {
   run.fake.AddFile("PEDEPARM.TXT", "@DEFFLAG GATE\r\n");
   run.fake.AddFile(kScoreFile, old);
   Door& door = run.door;
-  door.caller.name = "Fuzz Caller";
-  door.caller.doorMode = kCmdLine;
-  door.caller.comPort = 1;
-  door.caller.lineFeeds = true;
-  run.fake.ChooseLine(door.link.line);
+  run.CallOnLine("Fuzz Caller", kCmdLine);
   run.Run([&] {
     ShowHighScores(door, 0);
 
