@@ -90,6 +90,15 @@ std::string BinkdConfig(const std::string& dir, const std::string& address, int 
   return text;
 }
 
+// The table's next revision, made at `now`: in `state` and the ledger's
+// meta (inside the caller's transaction). False when the ledger failed.
+bool NextRevision(Ledger& ledger, HubState& state, int64_t now) {
+  ++state.revision;
+  state.revisionTime = now;
+  return ledger.SetMeta("revision", std::to_string(state.revision)) &&
+         ledger.SetMeta("revision_time", std::to_string(state.revisionTime));
+}
+
 // What is done with a file of a member's inbox once the merge is committed.
 struct Disposal {
   std::string board;
@@ -374,14 +383,7 @@ int Merge(const Args& args) {
       disposals.push_back({board, name, sha, reason});
     }
   }
-  if (merged > 0) {
-    ++state.revision;
-    state.revisionTime = NowSeconds();
-    if (!ledger.SetMeta("revision", std::to_string(state.revision)) ||
-        !ledger.SetMeta("revision_time", std::to_string(state.revisionTime))) {
-      return Fail("ledger: " + ledger.Error());
-    }
-  }
+  if (merged > 0 && !NextRevision(ledger, state, NowSeconds())) return Fail("ledger: " + ledger.Error());
   // One transaction: every packet of this merge is in the ledger, or none.
   if (!ledger.Exec("COMMIT", why)) return Fail(why);
 
@@ -419,13 +421,10 @@ int NewSeason(const Args& args) {
   HubState state;
   if (!ReadHubState(ledger, state, why)) return Fail(why);
   ++state.season;
-  ++state.revision;
   state.seasonStart = NowSeconds();
-  state.revisionTime = state.seasonStart;
   if (!ledger.SetMeta("season", std::to_string(state.season)) ||
       !ledger.SetMeta("season_start", std::to_string(state.seasonStart)) ||
-      !ledger.SetMeta("revision", std::to_string(state.revision)) ||
-      !ledger.SetMeta("revision_time", std::to_string(state.revisionTime))) {
+      !NextRevision(ledger, state, state.seasonStart)) {
     return Fail("ledger: " + ledger.Error());
   }
   if (!ledger.Exec("COMMIT", why)) return Fail(why);
