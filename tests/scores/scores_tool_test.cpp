@@ -135,9 +135,34 @@ class ScoresTool : public ::testing::Test {
     return RunProgram(SKARROW_SCORES, args, out_.path());
   }
 
+  // The three forms written in one run into files of out_, as a cron line
+  // does, and read back; empty forms (and a failure) when the run fails.
+  struct Forms {
+    std::string ansi;
+    std::string ascii;
+    std::string html;
+  };
+  Forms WriteEachForm() {
+    const std::string ansiFile = out_.path() + "/scores.ans";
+    const std::string asciiFile = out_.path() + "/scores.asc";
+    const std::string htmlFile = out_.path() + "/scores.html";
+    const ToolRun run = Scores({"--ansi", ansiFile, "--ascii", asciiFile, "--html", htmlFile});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (run.exitCode != 0) return {};
+    return Forms{ReadAll(ansiFile), ReadAll(asciiFile), ReadAll(htmlFile)};
+  }
+
   ScratchDir dir_;  // the door folder
   ScratchDir out_;  // where the bulletins go
 };
+
+// Fails for each byte of an ASCII bulletin that is not printable ASCII, CR
+// or LF.
+void ExpectPrintableAscii(const std::string& ascii) {
+  for (unsigned char c : ascii) {
+    EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n') << "byte " << static_cast<int>(c);
+  }
+}
 
 // The bytes of an ANSI bulletin that act on a CP437 terminal (a BBS
 // caller's) other than "ESC [ ... m" (colours), CR and LF; empty when there
@@ -183,13 +208,10 @@ TEST_F(ScoresTool, TheBulletinsAreTheDoorsTableInText) {
 
 TEST_F(ScoresTool, HostileNamesCannotActInAnyForm) {
   dir_.Write("pedescor.dat", ScoreList(kHostile));
-  const std::string ansiFile = out_.path() + "/scores.ans";
-  const std::string asciiFile = out_.path() + "/scores.asc";
-  const std::string htmlFile = out_.path() + "/scores.html";
-  const ToolRun run = Scores({"--ansi", ansiFile, "--ascii", asciiFile, "--html", htmlFile});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Forms forms = WriteEachForm();
+  ASSERT_FALSE(HasFailure());
 
-  const std::string ansi = ReadAll(ansiFile);
+  const std::string& ansi = forms.ansi;
   EXPECT_EQ(ActingBytes(ansi), "");
   EXPECT_EQ(ansi.find("\xc2\x9b"), std::string::npos) << "no C1 control for a UTF-8 terminal either";
   EXPECT_NE(ansi.find("M\x81ller who died in room 6"), std::string::npos) << "CP437 stays CP437";
@@ -197,13 +219,11 @@ TEST_F(ScoresTool, HostileNamesCannotActInAnyForm) {
   EXPECT_NE(ansi.find(" by " + kLongName.substr(0, 46) + "\x1b[0;1;36m |"), std::string::npos)
       << "a long text is cut so the frame holds";
 
-  const std::string ascii = ReadAll(asciiFile);
-  for (unsigned char c : ascii) {
-    EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n') << "byte " << static_cast<int>(c);
-  }
+  const std::string& ascii = forms.ascii;
+  ExpectPrintableAscii(ascii);
   EXPECT_NE(ascii.find("Muller who died in room 6"), std::string::npos) << ascii;
 
-  const std::string html = ReadAll(htmlFile);
+  const std::string& html = forms.html;
   for (const char* absent : {"<script", "<img", "http:", "https:", "url(", "@import", "\x1b", "\x07", "\x9b"}) {
     EXPECT_EQ(html.find(absent), std::string::npos) << absent;
   }
@@ -472,13 +492,10 @@ TEST_F(ScoresTool, HostileLeagueNamesCannotActInAnyForm) {
               Game("DELTA", 4, 600, "CSI\x9b" "31m C2\xc2\x9b" "1m"), Game("EPS", 5, 500, "M\x81ller"),
               Game("ZETA", 6, 400, longName)},
              "<b>Evil</b>\x1b[5m\xc2\x9b" "2J");
-  const std::string ansiFile = out_.path() + "/scores.ans";
-  const std::string asciiFile = out_.path() + "/scores.asc";
-  const std::string htmlFile = out_.path() + "/scores.html";
-  const ToolRun run = Scores({"--ansi", ansiFile, "--ascii", asciiFile, "--html", htmlFile});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Forms forms = WriteEachForm();
+  ASSERT_FALSE(HasFailure());
 
-  const std::string ansi = ReadAll(ansiFile);
+  const std::string& ansi = forms.ansi;
   EXPECT_EQ(ActingBytes(ansi), "");
   EXPECT_EQ(ansi.find("\xc2\x9b"), std::string::npos) << "no C1 control for a UTF-8 terminal either";
   EXPECT_NE(ansi.find("<b>Evil</b> [5m \x9b" "2J - league table, season 3"), std::string::npos) << ansi;
@@ -490,10 +507,8 @@ TEST_F(ScoresTool, HostileLeagueNamesCannotActInAnyForm) {
   EXPECT_NE(ansi.find(" 6]   400 ZETA             " + longName.substr(0, 20) + " escaped 7"), std::string::npos)
       << "a long name is cut so the frame holds";
 
-  const std::string ascii = ReadAll(asciiFile);
-  for (unsigned char c : ascii) {
-    EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n') << "byte " << static_cast<int>(c);
-  }
+  const std::string& ascii = forms.ascii;
+  ExpectPrintableAscii(ascii);
   EXPECT_NE(ascii.find(" 5]   500 EPS              Muller     "), std::string::npos) << ascii;
   // Every line of both bulletins stays within 80 columns.
   for (const std::string* bulletin : {&ansi, &ascii}) {
@@ -511,7 +526,7 @@ TEST_F(ScoresTool, HostileLeagueNamesCannotActInAnyForm) {
     }
   }
 
-  const std::string html = ReadAll(htmlFile);
+  const std::string& html = forms.html;
   for (const char* absent : {"<script", "<img", "<b>", "http:", "https:", "url(", "@import", "\x1b", "\x07", "\x9b"}) {
     EXPECT_EQ(html.find(absent), std::string::npos) << absent;
   }
