@@ -299,5 +299,48 @@ TEST_F(LeagueBinkd, AForgedOrAlteredPacketIsQuarantined) {
   EXPECT_EQ(Net().LedgerValue("SELECT score FROM games WHERE board = 'BETA'"), "200");
 }
 
+// A board's genuine packet relayed through another board's session lands in
+// that board's inbox, which the merge reads first. Relayed after the genuine
+// one was merged, it is set aside with a log line, not dropped unseen;
+// relayed in the same merge as the genuine one, it is set aside and the
+// genuine one, of the same bytes in its own board's inbox, is merged.
+TEST_F(LeagueBinkd, ARelayedCopyNeitherVanishesNorTaintsTheGenuinePacket) {
+  auto poll = [&](const std::string& board) {
+    leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", B(board).Path("binkd.conf")});
+  };
+  auto relay = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(B("ACME").Path("outbox/" + name), std::ios::binary) << bytes;
+    poll("ACME");
+    ASSERT_EQ(FilesIn(Net().Hub("members/ACME/in")), std::vector<std::string>{name});
+  };
+  const std::string refused = "from ACME's inbox: forged or altered: the signature is not one of ACME's league key";
+
+  ASSERT_TRUE(Play("BETA", {{"Bea", 200}}));
+  ASSERT_EQ(Net().DailyEvent("BETA", {"--no-poll"}), 0);
+  const std::string first = Queued("BETA");
+  const std::string firstBytes = ReadAll(B("BETA").Path("outbox/" + first));
+  poll("BETA");
+  ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
+  ASSERT_EQ(Net().LedgerIds(), Net().JournalIds("BETA"));
+  relay(first, firstBytes);
+  ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
+  EXPECT_NE(Net().LastOutput().find("quarantined " + first + " " + refused), std::string::npos) << Net().LastOutput();
+  EXPECT_EQ(FilesIn(Net().Hub("quarantine/ACME")).size(), 1u);
+
+  ASSERT_TRUE(Play("BETA", {{"Bo", 300}}));
+  ASSERT_EQ(Net().DailyEvent("BETA", {"--no-poll"}), 0);
+  const std::string second = Queued("BETA");
+  ASSERT_NE(second, first);
+  relay(second, ReadAll(B("BETA").Path("outbox/" + second)));
+  poll("BETA");
+  ASSERT_EQ(FilesIn(Net().Hub("members/BETA/in")), std::vector<std::string>{second});
+  ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
+  EXPECT_NE(Net().LastOutput().find("quarantined " + second + " " + refused), std::string::npos) << Net().LastOutput();
+  EXPECT_EQ(Net().LastOutput().find("from BETA's inbox"), std::string::npos) << Net().LastOutput();
+  EXPECT_TRUE(FilesIn(Net().Hub("quarantine/BETA")).empty());
+  EXPECT_EQ(Net().LedgerIds(), Net().JournalIds("BETA"));
+  EXPECT_EQ(Net().LedgerIds().size(), 2u);
+}
+
 }  // namespace
 }  // namespace skarrow

@@ -361,14 +361,17 @@ int Merge(const Args& args) {
         continue;
       }
       const std::string sha = Sha256Hex(*content);
-      Ledger::Statement seen(ledger, "SELECT 1 FROM packets WHERE sha256 = ?1");
-      seen.Bind(1, sha);
+      // What was merged or judged before counts only for the same inbox: a
+      // member's genuine packet relayed through another's session fails
+      // there, and must neither taint the genuine one nor vanish unlogged.
+      Ledger::Statement seen(ledger, "SELECT 1 FROM packets WHERE sha256 = ?1 AND board = ?2");
+      seen.Bind(1, sha).Bind(2, board);
       if (seen.Step()) {
         disposals.push_back({board, name, sha, ""});
         continue;
       }
-      Ledger::Statement judged(ledger, "SELECT reason FROM quarantine WHERE sha256 = ?1");
-      judged.Bind(1, sha);
+      Ledger::Statement judged(ledger, "SELECT reason FROM quarantine WHERE sha256 = ?1 AND board = ?2");
+      judged.Bind(1, sha).Bind(2, board);
       std::string reason = judged.Step() ? judged.Text(0)
                                          : MergePacket(hub, ledger, state, board, keyHex, *content, sha, added);
       if (reason.empty()) {
