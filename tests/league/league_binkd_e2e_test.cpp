@@ -342,5 +342,39 @@ TEST_F(LeagueBinkd, ARelayedCopyNeitherVanishesNorTaintsTheGenuinePacket) {
   EXPECT_EQ(Net().LedgerIds().size(), 2u);
 }
 
+// A board takes only a table signed with its own key: one altered on the
+// way and one signed for another board are set aside, each in a file of its
+// own with its own bytes and a log line, and the genuine one is installed.
+TEST_F(LeagueBinkd, ATableThatFailsItsChecksIsSetAsideAtTheBoard) {
+  ASSERT_TRUE(Play("ACME", {{"Ann", 300}}));
+  ASSERT_EQ(Net().DailyEvent("ACME", {"--no-poll"}), 0);
+  leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", B("ACME").Path("binkd.conf")});
+  ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
+  const std::string genuine = ReadAll(Net().Hub("members/ACME/out/table-1.tbl"));
+  const std::string otherBoards = ReadAll(Net().Hub("members/BETA/out/table-1.tbl"));
+  ASSERT_NE(genuine.find(" 300 "), std::string::npos);
+  std::string altered = genuine;
+  altered.replace(altered.find(" 300 "), 5, " 900 ");
+  const std::string inbox = B("ACME").Path("inbox/");
+  std::ofstream(inbox + "table-1.tbl", std::ios::binary) << altered;
+  std::ofstream(inbox + "table-1.tbl.1", std::ios::binary) << otherBoards;
+  std::ofstream(inbox + "table-1.tbl.2", std::ios::binary) << genuine;
+  ASSERT_EQ(Net().DailyEvent("ACME", {"--no-poll"}), 0) << Net().LastOutput();
+  EXPECT_NE(Net().LastOutput().find("quarantined table-1.tbl from the inbox: damaged: the checksum does not match"),
+            std::string::npos)
+      << Net().LastOutput();
+  EXPECT_NE(Net().LastOutput().find("quarantined table-1.tbl.1 from the inbox: forged or altered: the signature is "
+                                    "not one of this board's league key"),
+            std::string::npos)
+      << Net().LastOutput();
+  std::multiset<std::string> kept;
+  for (const std::string& name : FilesIn(B("ACME").Path("quarantine"))) {
+    kept.insert(ReadAll(B("ACME").Path("quarantine/" + name)));
+  }
+  EXPECT_EQ(kept, (std::multiset<std::string>{altered, otherBoards}));
+  EXPECT_TRUE(FilesIn(B("ACME").Path("inbox")).empty());
+  EXPECT_EQ(Net().TableIds("ACME"), Net().JournalIds("ACME"));
+}
+
 }  // namespace
 }  // namespace skarrow

@@ -112,7 +112,12 @@ bool InstallTables(Member& member, std::string& why) {
       problem = "of another league";
     }
     if (!problem.empty()) {
-      const std::string to = member.Path("quarantine/" + Stamp() + "-" + std::to_string(seen.size()) + ".tbl");
+      // A name of its own for each: two tables set aside in one second
+      // (or by two events in one second) must not overwrite each other.
+      std::string to;
+      for (int n = 0; to.empty() || Exists(to); ++n) {
+        to = member.Path("quarantine/" + Stamp() + "-" + std::to_string(n) + ".tbl");
+      }
       if (::rename(path.c_str(), to.c_str()) != 0) ::unlink(path.c_str());
       LogLine(member.Log(), "quarantined " + EscapeLeagueWord(name) + " from the inbox: " + problem + " -> " + to, true);
       continue;
