@@ -179,6 +179,21 @@ TEST_F(RloginCallerTest, AWrongPasswordIsRefusedAndTheKeptOneStands) {
   EXPECT_NE(again.log[1].find(" password=matched"), std::string::npos) << again.log[1];
 }
 
+// A password that cannot be checked (here no hash can be made for a first
+// visit) lets nobody in: the caller is asked to come back, and nothing is kept.
+TEST_F(RloginCallerTest, APasswordThatCannotBeCheckedLetsNobodyIn) {
+  fake.hashesBroken = true;
+  EXPECT_TRUE(Call(Opening("pw", "[FSX]Bob")));
+  EXPECT_EQ(fake.remote,
+            kAnswer + "This door server cannot check your password just now. Please try again later.\r\n" + kGoodbye);
+  ASSERT_EQ(fake.log.size(), 3u);
+  EXPECT_EQ(fake.log[1], "node=2 refused reason=players-file board=FSX name=\"Fire Station X\" user=\"[FSX]Bob\" "
+                         "peer=192.0.2.7 terminal=\"ansi/38400\" check=\"password\" "
+                         "problem=\"no password hash can be made\"");
+  EXPECT_EQ(fake.log[2], "node=2 end reason=refused");
+  EXPECT_FALSE(fake.File(kPlayersFile).has_value());
+}
+
 TEST_F(RloginCallerTest, WithoutAGoodBoardsFileNobodyIsLetIn) {
   fake.files.erase("BOARDS.TXT");
   EXPECT_TRUE(Call(Opening("pw", "[FSX]Bob")));
