@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/posix/posix_platform.h"
@@ -26,6 +28,26 @@ TEST(PosixSecrets, AHashIsSaltedSlowAndMatchesOnlyItsSecret) {
   EXPECT_FALSE(platform.SecretMatches("", secret));
   EXPECT_FALSE(platform.SecretMatches("$argon2id$v=19$broken", secret));
   EXPECT_FALSE(platform.SecretMatches(std::string(500, '$'), secret));
+}
+
+// Whether the password library is mapped into this process now.
+bool SodiumMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libsodium") != std::string::npos;
+}
+
+// Every node would pay for the library's pages if it stayed in: it is there
+// only while a password is hashed or checked.
+TEST(PosixSecrets, ThePasswordLibraryIsLoadedOnlyWhileItWorks) {
+  ASSERT_FALSE(SodiumMapped()) << "a process that checks no password never maps it";
+  PosixPlatform platform;
+  const std::string hash = platform.HashSecret("secret");
+  ASSERT_FALSE(hash.empty());
+  EXPECT_FALSE(SodiumMapped());
+  EXPECT_TRUE(platform.SecretMatches(hash, "secret"));
+  EXPECT_FALSE(SodiumMapped());
 }
 
 }  // namespace
