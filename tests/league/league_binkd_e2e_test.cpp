@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -297,6 +299,30 @@ TEST_F(LeagueBinkd, AForgedOrAlteredPacketIsQuarantined) {
   Round();
   EXPECT_EQ(Net().LedgerIds(), Net().AllJournalIds());
   EXPECT_EQ(Net().LedgerValue("SELECT score FROM games WHERE board = 'BETA'"), "200");
+}
+
+// A packet is merged whole or not at all: when the ledger refuses one of its
+// games (here a trigger of the test's own refuses the second), the games
+// before it go out again with it, the packet is set aside, and the board's
+// next packet, which holds every game not yet confirmed, brings them all.
+TEST_F(LeagueBinkd, APacketTheLedgerRefusesHalfWayLeavesNoneOfItsGames) {
+  ASSERT_TRUE(Play("ACME", {{"Ann", 300}, {"Abe", 200}, {"Amy", 100}}));
+  ASSERT_EQ(Net().DailyEvent("ACME"), 0) << Net().LastOutput();
+  const std::multiset<std::string> ids = Net().JournalIds("ACME");
+  ASSERT_EQ(ids.size(), 3u);
+  const std::string second = *std::next(ids.begin());
+  Net().LedgerValue("CREATE TRIGGER refuse BEFORE INSERT ON games WHEN NEW.id = '" + second +
+                    "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+  ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
+  EXPECT_NE(ReadAll(Net().Hub("league.log")).find("refused by the test"), std::string::npos)
+      << ReadAll(Net().Hub("league.log"));
+  EXPECT_EQ(FilesIn(Net().Hub("quarantine/ACME")).size(), 1u);
+  EXPECT_TRUE(Net().LedgerIds().empty()) << "nothing of a packet set aside is counted";
+  EXPECT_EQ(Net().LedgerValue("SELECT count(*) FROM packets"), "0");
+
+  Net().LedgerValue("DROP TRIGGER refuse");
+  Round();
+  EXPECT_EQ(Net().LedgerIds(), ids);
 }
 
 // A board's genuine packet relayed through another board's session lands in

@@ -372,8 +372,22 @@ int Merge(const Args& args) {
       }
       Ledger::Statement judged(ledger, "SELECT reason FROM quarantine WHERE sha256 = ?1 AND board = ?2");
       judged.Bind(1, sha).Bind(2, board);
-      std::string reason = judged.Step() ? judged.Text(0)
-                                         : MergePacket(hub, ledger, state, board, keyHex, *content, sha, added);
+      std::string reason;
+      if (judged.Step()) {
+        reason = judged.Text(0);
+      } else {
+        // A packet is merged whole or not at all: a game the ledger refuses
+        // half-way through takes the games before it out again, and the
+        // packet goes to the quarantine with nothing of it counted.
+        if (!ledger.Exec("SAVEPOINT packet", why)) return Fail(why);
+        const int addedBefore = added;
+        reason = MergePacket(hub, ledger, state, board, keyHex, *content, sha, added);
+        if (!reason.empty()) {
+          if (!ledger.Exec("ROLLBACK TO packet", why)) return Fail(why);
+          added = addedBefore;
+        }
+        if (!ledger.Exec("RELEASE packet", why)) return Fail(why);
+      }
       if (reason.empty()) {
         ++merged;
       } else {
