@@ -5,6 +5,7 @@
 #include "core/door.h"
 #include "core/rules.h"
 #include "terminal/link.h"
+#include "text/local_text.h"
 
 namespace skarrow {
 
@@ -30,8 +31,6 @@ void SendRemote(Door& door, std::string_view text) {
   // xterm-family ones (tmux, Linux telnet and ssh) leave the cursor where it
   // was, so a home follows each clear. As on the local console, a clear is
   // seen within one text: the program always sends it whole.
-  constexpr std::string_view kClear = "\x1b[2J";
-  constexpr std::string_view kHome = "\x1b[H";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n') {
@@ -39,8 +38,8 @@ void SendRemote(Door& door, std::string_view text) {
     } else {
       link_send(door, static_cast<uint8_t>(c));
     }
-    if (c == 'J' && i + 1 >= kClear.size() && text.substr(i + 1 - kClear.size(), kClear.size()) == kClear) {
-      for (char h : kHome) link_send(door, static_cast<uint8_t>(h));
+    if (EndsClear(text, i)) {
+      for (char h : kCursorHome) link_send(door, static_cast<uint8_t>(h));
     }
   }
 }

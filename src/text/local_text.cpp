@@ -79,15 +79,14 @@ char32_t Cp437CodePoint(uint8_t byte) {
 }
 
 std::string LocalText(std::string_view bytes, LocalTextMode mode) {
-  constexpr std::string_view kClear = "\x1b[2J";
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     const auto byte = static_cast<uint8_t>(c);
-    if (c == 'J' && mode.homeOnClear && i + 1 >= kClear.size() &&
-        bytes.substr(i + 1 - kClear.size(), kClear.size()) == kClear) {
-      out += "J\x1b[H";
+    if (mode.homeOnClear && EndsClear(bytes, i)) {
+      out.push_back(c);
+      out += kCursorHome;
     } else if (byte == '\n' && mode.crlf) {
       out += "\r\n";
     } else if (byte >= 0x80 && mode.utf8) {

@@ -35,6 +35,17 @@ struct LocalTextMode {
   bool Translates() const { return utf8 || crlf || c1Controls || homeOnClear; }
 };
 
+// A clear of the whole screen, and the cursor home that follows each one
+// where the screen does not home on a clear by itself (homeOnClear here, and
+// the caller's line).
+inline constexpr std::string_view kClearScreen = "\x1b[2J";
+inline constexpr std::string_view kCursorHome = "\x1b[H";
+// True when `text[i]` is the last byte of a kClearScreen.
+constexpr bool EndsClear(std::string_view text, std::size_t i) {
+  return text[i] == 'J' && i + 1 >= kClearScreen.size() &&
+         text.substr(i + 1 - kClearScreen.size(), kClearScreen.size()) == kClearScreen;
+}
+
 // The bytes to write to the local terminal for `bytes` from the program.
 // Everything below 128 (the ANSI sequences included) passes unchanged, apart
 // from "\n" in crlf mode and the home after a clear in homeOnClear mode. A
