@@ -20,8 +20,8 @@
 #include "core/items.h"
 #include "core/planes.h"
 #include "core/rules.h"
+#include "room_picture.h"
 #include "text/format.h"
-#include "text/local_text.h"
 #include "world/flags.h"
 #include "world/map_loader.h"
 
@@ -51,32 +51,12 @@ struct GraphRoom {
   std::vector<GraphDoor> doors;
 };
 
-// Text from the folder as a DOT string's content: quotes and backslashes
-// escaped, CP437 letters as their glyphs, control bytes as '?'.
-std::string DotText(std::string_view text) {
+// Text as a DOT string's content: quotes and backslashes escaped.
+std::string DotQuoted(std::string_view text) {
   std::string out;
   for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += '?';
-    } else if (byte < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, Cp437CodePoint(byte));
-    }
-  }
-  return out;
-}
-
-// A DOT string's content as plain text again.
-std::string PlainText(const std::string& dot) {
-  std::string out;
-  for (std::size_t i = 0; i < dot.size(); ++i) {
-    if (dot[i] == '\\' && i + 1 < dot.size() && (dot[i + 1] == '\\' || dot[i + 1] == '"')) ++i;
-    out += dot[i];
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
   return out;
 }
@@ -88,14 +68,17 @@ class GraphMaker {
     door_->caller.doorMode = kLocal;
   }
 
-  // The graph as DOT, and the same as a listing of plain text.
+  // The graph as DOT, and the same as a listing of plain text. The words
+  // are made as plain text (what comes from the folder with CP437 letters
+  // as their glyphs, control bytes as '?') and quoted for DOT only as the
+  // graph takes them.
   std::string Make(bool text);
 
  private:
   void LoadRoom(int number);
   std::string FlagName(int bit) const {
     if (bit == 0) return "an unknown flag";
-    return DotText(door_->flagNames.names[static_cast<std::size_t>(bit - 1)]);
+    return ShownText(door_->flagNames.names[static_cast<std::size_t>(bit - 1)], Charset::Utf8);
   }
   // "GATE set and KEY clear".
   std::string ConditionText(const FlagCondition& condition) const;
@@ -265,31 +248,31 @@ std::string GraphMaker::Make(bool asText) {
         target = Format("room%d", record.dest);
       }
       const std::string opening = OpeningText(record);
-      std::string text = Format("door %d%s: %s", door.number, door.named ? "" : " (no @DOOR line)", opening.c_str());
+      const char* unnamed = door.named ? "" : " (no @DOOR line)";
+      // What sets or clears each flag the door waits for: the label's lines
+      // under the door, and the listing's.
+      std::vector<std::string> waits;
       const int s = record.stage != 0 ? 1 : 0;
       const FlagCondition& check = record.check[static_cast<std::size_t>(s)];
       if (opening != "open" && opening != "never opens") {
         for (int bit = 0; bit < kFlagBits; ++bit) {
           const FlagSet mask = FlagSet{1} << bit;
-          if ((check.mustSet & mask) != 0) text += "\\n" + SourcesText(bit, false);
-          if ((check.mustClear & mask) != 0) text += "\\n" + SourcesText(bit, true);
+          if ((check.mustSet & mask) != 0) waits.push_back(SourcesText(bit, false));
+          if ((check.mustClear & mask) != 0) waits.push_back(SourcesText(bit, true));
         }
       }
+      std::string edgeLabel = DotQuoted(Format("door %d%s: %s", door.number, unnamed, opening.c_str()));
+      for (const std::string& wait : waits) edgeLabel += "\\n" + DotQuoted(wait);
       const char* line = opening == "open" || opening.rfind("open,", 0) == 0 ? "solid"
                          : opening == "never opens"                          ? "dotted"
                                                                              : "dashed";
-      edges += Format("  room%d -> %s [label=\"%s\", style=%s];\n", number, target.c_str(), text.c_str(), line);
+      edges += Format("  room%d -> %s [label=\"%s\", style=%s];\n", number, target.c_str(), edgeLabel.c_str(), line);
       const std::string to = record.dest == 0 ? std::string("out of the catacombs")
                              : rooms_[record.dest].present ? Format("room %d", record.dest)
                                                            : Format("room %d (no MAP%d.TXT)", record.dest, record.dest);
-      std::string item = Format("  door %d%s to %s: %s", door.number, door.named ? "" : " (no @DOOR line)", to.c_str(),
-                                opening.c_str());
-      // The flags' lines under it, as the label has them.
-      for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2)) {
-        const std::size_t end = text.find("\\n", at + 2);
-        item += "\n    " + text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
-      }
-      listing += PlainText(item) + "\n";
+      listing += Format("  door %d%s to %s: %s", door.number, unnamed, to.c_str(), opening.c_str());
+      for (const std::string& wait : waits) listing += "\n    " + wait;
+      listing += "\n";
     }
   }
   if (escape) {
