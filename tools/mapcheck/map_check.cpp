@@ -148,8 +148,7 @@ class Checker : private MapReportSink {
 
   struct Found {
     int order;
-    Phase phase;
-    bool counted;  // false: the summary of what is not listed
+    Phase phase;  // Summary: what is not listed, already counted
     CheckReport report;
   };
   // What is not listed of a file's findings about single lines.
@@ -159,7 +158,7 @@ class Checker : private MapReportSink {
     int warnings = 0;
   };
   void Report(int order, Phase phase, const std::string& file, int line, bool error, std::string text) {
-    found_.push_back({order, phase, true, CheckReport{file, line, error, std::move(text)}});
+    found_.push_back({order, phase, CheckReport{file, line, error, std::move(text)}});
   }
   void Report(int order, const std::string& file, int line, bool error, std::string text) {
     Report(order, phase_, file, line, error, std::move(text));
@@ -850,8 +849,7 @@ CheckResult Checker::Run() {
     }
     const std::string text = Format("only the first %d findings about its %s lines are listed: %s",
                                     kLineFindingsListed, order == 0 ? "@DEFFLAG" : "item", more.c_str());
-    found_.push_back({static_cast<int>(order), Phase::Summary, false,
-                      CheckReport{file, 0, unlisted.errors > 0, text}});
+    found_.push_back({static_cast<int>(order), Phase::Summary, CheckReport{file, 0, unlisted.errors > 0, text}});
   }
   // The summary of a file comes after all its lines.
   auto key = [](const Found& f) {
@@ -859,7 +857,7 @@ CheckResult Checker::Run() {
   };
   std::stable_sort(found_.begin(), found_.end(), [&](const Found& a, const Found& b) { return key(a) < key(b); });
   for (Found& found : found_) {
-    if (found.counted) (found.report.error ? result.errors : result.warnings) += 1;
+    if (found.phase != Phase::Summary) (found.report.error ? result.errors : result.warnings) += 1;
     result.reports.push_back(std::move(found.report));
   }
   return result;
