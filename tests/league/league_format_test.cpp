@@ -8,24 +8,10 @@
 
 #include "league/league_format.h"
 #include "league/league_screen.h"
+#include "support/league_games.h"
 
 namespace skarrow {
 namespace {
-
-LeagueGame Game(const std::string& board, int64_t number, uint16_t score, int64_t played, const std::string& name,
-                bool escaped = true) {
-  LeagueGame g;
-  g.board = board;
-  g.id = board + ".1767225600." + std::to_string(number);
-  g.node = 2;
-  g.played = played;
-  g.score = score;
-  g.room = escaped ? 0 : 3;
-  g.rooms = 7;
-  g.escaped = escaped;
-  g.name = name;
-  return g;
-}
 
 constexpr int64_t kJan3 = 1799005990;  // 2027-01-03T19:53:10Z
 
@@ -68,14 +54,14 @@ TEST(LeagueFormat, AJournalLineIsExactAndATornOneIsSkipped) {
   const JournalHead head{"ACME", 1767225600};
   EXPECT_EQ(JournalHeadLine(head), "skarrow-league-journal 1 ACME 1767225600 *" +
                                        std::string(JournalHeadLine(head)).substr(42, 8) + "\n");
-  const LeagueGame game = Game("ACME", 1, 1230, kJan3, "Jo Bloggs");
+  const LeagueGame game = MakeLeagueGame("ACME", 1, 1230, kJan3, "Jo Bloggs");
   const std::string line = JournalGameLine(1, game);
   EXPECT_EQ(line.substr(0, line.size() - 11),
             "game 1 ACME.1767225600.1 ACME 2 2027-01-03T19:53:10Z 1230 0 7 escaped Jo%20Bloggs");
   EXPECT_EQ(line.substr(line.size() - 11, 2), " *");
   EXPECT_EQ(line.back(), '\n');
 
-  const std::string second = JournalGameLine(2, Game("ACME", 2, 40, kJan3 + 60, "Ann", false));
+  const std::string second = JournalGameLine(2, MakeLeagueGame("ACME", 2, 40, kJan3 + 60, "Ann", false));
   const std::string whole = JournalHeadLine(head) + line + second;
   struct Case {
     const char* what;
@@ -86,7 +72,7 @@ TEST(LeagueFormat, AJournalLineIsExactAndATornOneIsSkipped) {
   } cases[] = {
       {"whole", whole, 2, 0, true},
       {"the last line torn", whole.substr(0, whole.size() - 5), 1, 1, false},
-      {"torn, then a line on a line of its own", whole.substr(0, whole.size() - 5) + "\n" + JournalGameLine(2, Game("ACME", 2, 40, kJan3 + 60, "Ann", false)), 2, 1, true},
+      {"torn, then a line on a line of its own", whole.substr(0, whole.size() - 5) + "\n" + JournalGameLine(2, MakeLeagueGame("ACME", 2, 40, kJan3 + 60, "Ann", false)), 2, 1, true},
       {"a byte changed", JournalHeadLine(head) + line.substr(0, 20) + "9" + line.substr(21) + second, 1, 1, true},
       {"a line whose id is not its number's", JournalHeadLine(head) + JournalGameLine(3, game), 0, 1, true},
   };
@@ -114,7 +100,8 @@ TEST(LeagueFormat, APacketIsExactAndEveryFaultIsNamed) {
   packet.board = "ACME";
   packet.serial = 12;
   packet.created = kJan3;
-  packet.games = {Game("ACME", 1, 1230, kJan3, "Jo Bloggs"), Game("ACME", 2, 40, kJan3 + 60, "Ann", false)};
+  packet.games = {MakeLeagueGame("ACME", 1, 1230, kJan3, "Jo Bloggs"),
+                  MakeLeagueGame("ACME", 2, 40, kJan3 + 60, "Ann", false)};
   const std::string body = PacketBody(packet);
   const std::string head =
       "SKARROW-LEAGUE PACKET 1\n"
@@ -169,9 +156,9 @@ TEST(LeagueFormat, APacketIsExactAndEveryFaultIsNamed) {
 
 TEST(LeagueFormat, TheTableIsInOneOrderWhateverTheLedgerGaveIt) {
   std::vector<LeagueGame> games = {
-      Game("BETA", 1, 500, kJan3 + 10, "Cy"), Game("ACME", 1, 500, kJan3, "Zed"),
-      Game("ACME", 2, 900, kJan3 + 99, "Al"), Game("ACME", 3, 500, kJan3 + 10, "Bo"),
-      Game("BETA", 2, 500, kJan3 + 10, "Ab"),
+      MakeLeagueGame("BETA", 1, 500, kJan3 + 10, "Cy"), MakeLeagueGame("ACME", 1, 500, kJan3, "Zed"),
+      MakeLeagueGame("ACME", 2, 900, kJan3 + 99, "Al"), MakeLeagueGame("ACME", 3, 500, kJan3 + 10, "Bo"),
+      MakeLeagueGame("BETA", 2, 500, kJan3 + 10, "Ab"),
   };
   std::vector<LeagueGame> reversed(games.rbegin(), games.rend());
   SortLeagueGames(games);
@@ -220,8 +207,8 @@ TEST(LeagueScreen, TheTableIsDrawnInTheFrameOfTheHighScores) {
   table.revision = 41;
   table.published = kJan3;
   table.gameCount = 2;
-  table.entries = {Game("ACME", 1, 1230, kJan3, "Jo Bloggs"),
-                   Game("BETA-BBS", 7, 40, kJan3, "A name much longer than twenty", false)};
+  table.entries = {MakeLeagueGame("ACME", 1, 1230, kJan3, "Jo Bloggs"),
+                   MakeLeagueGame("BETA-BBS", 7, 40, kJan3, "A name much longer than twenty", false)};
   const std::vector<std::string> rows = LeagueScreenRows(table, 3, true);
   const std::vector<std::string> expected = {
       "  (*>------------------------------------------------------------<*)  ",

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "league/league_format.h"
+#include "support/league_games.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -87,18 +88,9 @@ const std::vector<std::pair<int, std::string>> kHostile = {
 
 constexpr int64_t kJan3 = 1799005990;  // 2027-01-03T19:53:10Z
 
+// The `number`th game, ended `number` seconds after kJan3.
 LeagueGame Game(const std::string& board, int number, uint16_t score, const std::string& name, bool escaped = true) {
-  LeagueGame g;
-  g.board = board;
-  g.id = board + ".1767225600." + std::to_string(number);
-  g.node = 2;
-  g.played = kJan3 + number;
-  g.score = score;
-  g.room = escaped ? 0 : 3;
-  g.rooms = 7;
-  g.escaped = escaped;
-  g.name = name;
-  return g;
+  return MakeLeagueGame(board, number, score, kJan3 + number, name, escaped);
 }
 
 // The door folder made a member of a league, as `skarrow-league join` leaves
