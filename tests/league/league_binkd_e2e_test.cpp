@@ -19,7 +19,6 @@ namespace {
 
 using leaguetest::FilesIn;
 using leaguetest::LeagueNet;
-using leaguetest::ReadAll;
 
 constexpr const char* kTitle = "LEAGUE TITLE";
 
@@ -87,10 +86,10 @@ TEST_F(LeagueBinkd, TwoBoardsPlayAndSeeEachOthersGames) {
   for (const auto& board : Net().Boards()) {
     SCOPED_TRACE(board.name);
     EXPECT_EQ(Net().TableIds(board.name), all);
-    EXPECT_NE(ReadAll(board.Path("table.txt")).find(" 1]   500 BETA             Bea                  escaped 2"),
+    EXPECT_NE(ReadWholeFile(board.Path("table.txt")).find(" 1]   500 BETA             Bea                  escaped 2"),
               std::string::npos)
-        << ReadAll(board.Path("table.txt"));
-    EXPECT_NE(ReadAll(board.Path("table.ans")).find("\x1b[1m 1]   500 BETA"), std::string::npos);
+        << ReadWholeFile(board.Path("table.txt"));
+    EXPECT_NE(ReadWholeFile(board.Path("table.ans")).find("\x1b[1m 1]   500 BETA"), std::string::npos);
     EXPECT_EQ(Queued(board.name), "");
   }
   PtySession door(SKARROW_BINARY, {"CMDLINE", "Ann", "0", "0", "30"}, B("ACME").door);
@@ -113,7 +112,7 @@ TEST_F(LeagueBinkd, APacketDeliveredTwiceChangesNothing) {
   ASSERT_TRUE(Play("ACME", {{"Ann", 300}, {"Al", 200}}));
   ASSERT_EQ(Net().DailyEvent("ACME", {"--no-poll"}), 0);
   const std::string name = Queued("ACME");
-  const std::string copy = ReadAll(B("ACME").Path("outbox/" + name));
+  const std::string copy = ReadWholeFile(B("ACME").Path("outbox/" + name));
   const std::string conf = B("ACME").Path("binkd.conf");
   auto poll = [&] {
     leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", conf});
@@ -154,7 +153,7 @@ TEST_F(LeagueBinkd, APacketFromABoardWithNoNodeLineIsNeverRead) {
   const std::string rogue = Net().Root() + "/rogue";
   for (const char* sub : {"out", "in", "inb", "tmp", "outb"}) std::filesystem::create_directories(rogue + "/" + sub);
   std::filesystem::copy_file(B("ACME").Path("outbox/" + name), rogue + "/out/" + name);
-  const std::string hubLine = ReadAll(B("ACME").Path("binkd.conf"));
+  const std::string hubLine = ReadWholeFile(B("ACME").Path("binkd.conf"));
   const std::string host = hubLine.substr(hubLine.find("node 1:1/1@skarrow ") + 19).substr(0, hubLine.substr(hubLine.find("node 1:1/1@skarrow ") + 19).find(' '));
   std::ofstream(rogue + "/binkd.conf") << "domain skarrow " << rogue << "/outb 1\naddress 1:9/9@skarrow\n"
                                        << "sysname \"rogue\"\nsysop \"x\"\nlocation \"-\"\nnodeinfo TCP,BINKP\nlog " << rogue << "/binkd.log\nconlog 0\n"
@@ -162,7 +161,7 @@ TEST_F(LeagueBinkd, APacketFromABoardWithNoNodeLineIsNeverRead) {
                                        << "temp-inbound " << rogue << "/tmp\n"
                                        << "node 1:1/1@skarrow " << host << " - - " << rogue << "/out " << rogue << "/in\n";
   leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", rogue + "/binkd.conf"});
-  ASSERT_EQ(FilesIn(rogue + "/out"), std::vector<std::string>{}) << ReadAll(rogue + "/binkd.log");
+  ASSERT_EQ(FilesIn(rogue + "/out"), std::vector<std::string>{}) << ReadWholeFile(rogue + "/binkd.log");
   ASSERT_EQ(FilesIn(Net().Hub("insecure")), std::vector<std::string>{name});
   ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
   EXPECT_TRUE(Net().LedgerIds().empty());
@@ -175,7 +174,7 @@ TEST_F(LeagueBinkd, APacketFromABoardWithNoNodeLineIsNeverRead) {
 TEST_F(LeagueBinkd, AWrongPasswordAndAHubThatIsDownLeaveEverythingQueued) {
   ASSERT_TRUE(Play("BETA", {{"Bea", 400}}));
   const std::string conf = B("BETA").Path("binkd.conf");
-  const std::string good = ReadAll(conf);
+  const std::string good = ReadWholeFile(conf);
   std::string bad = good;
   const std::size_t at = bad.find("node 1:1/1@skarrow ");
   const std::size_t pw = bad.find(' ', bad.find(' ', at + 19) + 1);
@@ -218,7 +217,7 @@ TEST_F(LeagueBinkd, ALatePacketOfTheLastSeasonIsSetAside) {
   ASSERT_EQ(Net().Merge(), 0);
   EXPECT_NE(Net().LastOutput().find("late: a packet of season 1, the league is in season 2"), std::string::npos)
       << Net().LastOutput();
-  EXPECT_NE(ReadAll(Net().Hub("league.log")).find("late: a packet of season 1"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(Net().Hub("league.log")).find("late: a packet of season 1"), std::string::npos);
   EXPECT_EQ(FilesIn(Net().Hub("quarantine/ACME")).size(), 1u);
   EXPECT_TRUE(Net().LedgerIds().empty());
   // The table of season 2 came with that poll: the next packet is of season 2.
@@ -261,8 +260,8 @@ TEST_F(LeagueBinkd, AForgedOrAlteredPacketIsQuarantined) {
   ASSERT_TRUE(Play("BETA", {{"Bea", 200}}));
   ASSERT_EQ(Net().DailyEvent("ACME", {"--no-poll"}), 0);
   ASSERT_EQ(Net().DailyEvent("BETA", {"--no-poll"}), 0);
-  const std::string acme = ReadAll(B("ACME").Path("outbox/" + Queued("ACME")));
-  const std::string beta = ReadAll(B("BETA").Path("outbox/BETA-1.lpk"));
+  const std::string acme = ReadWholeFile(B("ACME").Path("outbox/" + Queued("ACME")));
+  const std::string beta = ReadWholeFile(B("BETA").Path("outbox/BETA-1.lpk"));
   // Altered: a score raised in transit.
   std::string altered = beta;
   altered.replace(altered.find(" 200 "), 5, " 900 ");
@@ -279,7 +278,7 @@ TEST_F(LeagueBinkd, AForgedOrAlteredPacketIsQuarantined) {
   leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", B("BETA").Path("binkd.conf")});
   ASSERT_EQ(FilesIn(Net().Hub("members/BETA/in")).size(), 3u);
   ASSERT_EQ(Net().Merge(), 0);
-  const std::string log = ReadAll(Net().Hub("league.log"));
+  const std::string log = ReadWholeFile(Net().Hub("league.log"));
   struct Case {
     const char* file;
     const char* reason;
@@ -314,8 +313,8 @@ TEST_F(LeagueBinkd, APacketTheLedgerRefusesHalfWayLeavesNoneOfItsGames) {
   Net().LedgerValue("CREATE TRIGGER refuse BEFORE INSERT ON games WHEN NEW.id = '" + second +
                     "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
   ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
-  EXPECT_NE(ReadAll(Net().Hub("league.log")).find("refused by the test"), std::string::npos)
-      << ReadAll(Net().Hub("league.log"));
+  EXPECT_NE(ReadWholeFile(Net().Hub("league.log")).find("refused by the test"), std::string::npos)
+      << ReadWholeFile(Net().Hub("league.log"));
   EXPECT_EQ(FilesIn(Net().Hub("quarantine/ACME")).size(), 1u);
   EXPECT_TRUE(Net().LedgerIds().empty()) << "nothing of a packet set aside is counted";
   EXPECT_EQ(Net().LedgerValue("SELECT count(*) FROM packets"), "0");
@@ -344,7 +343,7 @@ TEST_F(LeagueBinkd, ARelayedCopyNeitherVanishesNorTaintsTheGenuinePacket) {
   ASSERT_TRUE(Play("BETA", {{"Bea", 200}}));
   ASSERT_EQ(Net().DailyEvent("BETA", {"--no-poll"}), 0);
   const std::string first = Queued("BETA");
-  const std::string firstBytes = ReadAll(B("BETA").Path("outbox/" + first));
+  const std::string firstBytes = ReadWholeFile(B("BETA").Path("outbox/" + first));
   poll("BETA");
   ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
   ASSERT_EQ(Net().LedgerIds(), Net().JournalIds("BETA"));
@@ -357,7 +356,7 @@ TEST_F(LeagueBinkd, ARelayedCopyNeitherVanishesNorTaintsTheGenuinePacket) {
   ASSERT_EQ(Net().DailyEvent("BETA", {"--no-poll"}), 0);
   const std::string second = Queued("BETA");
   ASSERT_NE(second, first);
-  relay(second, ReadAll(B("BETA").Path("outbox/" + second)));
+  relay(second, ReadWholeFile(B("BETA").Path("outbox/" + second)));
   poll("BETA");
   ASSERT_EQ(FilesIn(Net().Hub("members/BETA/in")), std::vector<std::string>{second});
   ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
@@ -376,8 +375,8 @@ TEST_F(LeagueBinkd, ATableThatFailsItsChecksIsSetAsideAtTheBoard) {
   ASSERT_EQ(Net().DailyEvent("ACME", {"--no-poll"}), 0);
   leaguetest::Run({leaguetest::kBinkd, "-p", "-q", "-P", "1:1/1@skarrow", B("ACME").Path("binkd.conf")});
   ASSERT_EQ(Net().Merge(), 0) << Net().LastOutput();
-  const std::string genuine = ReadAll(Net().Hub("members/ACME/out/table-1.tbl"));
-  const std::string otherBoards = ReadAll(Net().Hub("members/BETA/out/table-1.tbl"));
+  const std::string genuine = ReadWholeFile(Net().Hub("members/ACME/out/table-1.tbl"));
+  const std::string otherBoards = ReadWholeFile(Net().Hub("members/BETA/out/table-1.tbl"));
   ASSERT_NE(genuine.find(" 300 "), std::string::npos);
   std::string altered = genuine;
   altered.replace(altered.find(" 300 "), 5, " 900 ");
@@ -395,7 +394,7 @@ TEST_F(LeagueBinkd, ATableThatFailsItsChecksIsSetAsideAtTheBoard) {
       << Net().LastOutput();
   std::multiset<std::string> kept;
   for (const std::string& name : FilesIn(B("ACME").Path("quarantine"))) {
-    kept.insert(ReadAll(B("ACME").Path("quarantine/" + name)));
+    kept.insert(ReadWholeFile(B("ACME").Path("quarantine/" + name)));
   }
   EXPECT_EQ(kept, (std::multiset<std::string>{altered, otherBoards}));
   EXPECT_TRUE(FilesIn(B("ACME").Path("inbox")).empty());

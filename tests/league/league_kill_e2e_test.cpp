@@ -127,7 +127,7 @@ TEST_F(LeagueKills, TheDoorKilledInItsScoreUpdate) {
     ++kills;
   }
   ::close(fds[1]);
-  std::string told = leaguetest::ReadAll("/proc/self/fd/" + std::to_string(fds[0]));
+  std::string told = ReadWholeFile("/proc/self/fd/" + std::to_string(fds[0]));
   ::close(fds[0]);
   for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1) {
     saved.insert(told.substr(at, end - at));

@@ -112,13 +112,6 @@ inline std::string WhyNoLeague() {
 #endif
 }
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
@@ -167,13 +160,13 @@ inline std::vector<LeagueGame> JournalGames(const std::string& path) {
   JournalContent journal;
   std::string why;
   std::vector<LeagueGame> games;
-  if (!ParseJournal(ReadAll(path), journal, why)) return games;
+  if (!ParseJournal(ReadWholeFile(path), journal, why)) return games;
   for (auto& [number, game] : journal.games) games.push_back(game);
   return games;
 }
 
 inline bool ReadTable(const std::string& path, LeagueTable& table) {
-  std::string text = ReadAll(path);
+  std::string text = ReadWholeFile(path);
   std::string why;
   SignedText signedText;
   if (text.find("\nsignature ") != std::string::npos) {
@@ -266,11 +259,11 @@ class LeagueNet {
     // once its log says so (a loaded machine may take a while after a
     // restart, while the last hub's port is still being let go).
     for (int i = 0; i < 1000 && ListenLines() == listening; ++i) ::usleep(10000);
-    EXPECT_GT(ListenLines(), listening) << "the hub's binkd never listened:\n" << ReadAll(Hub("binkd.log"));
+    EXPECT_GT(ListenLines(), listening) << "the hub's binkd never listened:\n" << ReadWholeFile(Hub("binkd.log"));
   }
   // How many times the hub's binkd has logged that it listens.
   std::size_t ListenLines() {
-    const std::string log = ReadAll(Hub("binkd.log"));
+    const std::string log = ReadWholeFile(Hub("binkd.log"));
     std::size_t count = 0;
     for (std::size_t at = log.find("servmgr listen on"); at != std::string::npos;
          at = log.find("servmgr listen on", at + 1)) {

@@ -14,11 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/pty_harness.h"
 
 namespace skarrow {
 namespace {
@@ -219,10 +220,6 @@ struct PlantedLog {
 
 class PosixLogPlanted : public PosixLog {
  protected:
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // Runs one case in a folder of its own: "precious" is the file a planted
   // link would lead to, beside the folder.
   void Run(const PlantedLog& c, int index) {
@@ -251,13 +248,13 @@ class PosixLogPlanted : public PosixLog {
     const std::string wrote = linked ? precious : log;
     if (c.problem.empty()) {
       EXPECT_TRUE(written) << sink->Problem();
-      EXPECT_NE(ReadAll(wrote).find("node=1 start"), std::string::npos) << ReadAll(wrote);
+      EXPECT_NE(ReadWholeFile(wrote).find("node=1 start"), std::string::npos) << ReadWholeFile(wrote);
     } else {
       EXPECT_FALSE(written);
       EXPECT_EQ(sink->Problem(), c.problem);
-      EXPECT_EQ(ReadAll(precious), "precious\n");
+      EXPECT_EQ(ReadWholeFile(precious), "precious\n");
       EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(log)), c.kind != PlantedLog::Missing);
-      EXPECT_EQ(ReadAll(log), c.kind == PlantedLog::Link ? "precious\n" : "");
+      EXPECT_EQ(ReadWholeFile(log), c.kind == PlantedLog::Link ? "precious\n" : "");
     }
     ::chmod(folder.c_str(), 0755);
   }

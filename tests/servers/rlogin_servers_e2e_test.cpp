@@ -91,7 +91,7 @@ class RloginServersE2e : public ServerTest<Server> {
   // The manual's inetd.conf line for the door server, after its service
   // name: with this test's port, user and script for the wrapper.
   std::string InetdLine() {
-    const std::string doc = ReadText(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC");
+    const std::string doc = ReadWholeFile(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC");
     const std::string recipe = "login stream tcp nowait bbs /usr/games/skarrow-door skarrow-door RLOGIN";
     EXPECT_NE(doc.find("  " + recipe + "\n"), std::string::npos) << "SKARROW.DOC's inetd line for the door server";
     return "stream tcp nowait root " + Path("skarrow-rlogin") + " skarrow-rlogin";

@@ -114,13 +114,6 @@ inline std::vector<int> DoorsIn(const std::string& folder) {
   return pids;
 }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 inline std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -149,7 +142,7 @@ struct PackagedUnits {
 
 inline PackagedUnits ReadPackagedUnits(const std::string& name) {
   const std::string units = std::string(SKARROW_SOURCE_DIR) + "/packaging/systemd/";
-  return {ReadText(units + name + ".socket"), ReadText(units + name + "@.service")};
+  return {ReadWholeFile(units + name + ".socket"), ReadWholeFile(units + name + "@.service")};
 }
 
 // systemd-socket-activate's arguments as systemd runs the packaged `units`

@@ -43,7 +43,7 @@ namespace {
 // begins with `heading` to the next numbered heading), each without its
 // two-blank indent: what the sysop types or pastes.
 std::vector<std::string> ManualBlocks(const std::string& heading) {
-  std::istringstream in(ReadText(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC"));
+  std::istringstream in(ReadWholeFile(std::string(SKARROW_SOURCE_DIR) + "/data/SKARROW.DOC"));
   std::vector<std::string> blocks;
   bool inSection = false;
   bool inBlock = false;

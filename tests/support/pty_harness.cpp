@@ -480,7 +480,11 @@ void ScratchDir::Write(const std::string& name, std::string_view content) const 
 }
 
 std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
+  return ReadWholeFile((std::filesystem::path(path_) / name).string());
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -120,6 +120,9 @@ int HeadRow(const Screen& screen) {
   return -1;
 }
 
+// Every byte of the file at `path`; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 // A fresh scratch folder under the build tree, removed with the object.
 class ScratchDir {
  public:
