@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/pty_harness.h"
+#include "support/tool_run.h"
 
 namespace skarrow {
 namespace {
@@ -21,40 +21,9 @@ namespace {
 const std::string kData = std::string(SKARROW_SOURCE_DIR) + "/data";
 constexpr const char* kFont = "/usr/share/consolefonts/default8x16.psf.gz";
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the map checker with its standard output and error going to files
-// (not a terminal), as a cron line or a build step runs it.
+// Runs the map checker as a cron line or a build step runs it.
 ToolRun MapCheck(const std::vector<std::string>& args, const std::string& scratch) {
-  const std::string outFile = scratch + "/.stdout";
-  const std::string errFile = scratch + "/.stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::freopen(outFile.c_str(), "wb", stdout);
-    std::freopen(errFile.c_str(), "wb", stderr);
-    std::vector<char*> argv{const_cast<char*>(SKARROW_MAPCHECK)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SKARROW_MAPCHECK, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ToolRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream out(outFile, std::ios::binary);
-  std::ostringstream o;
-  o << out.rdbuf();
-  run.out = o.str();
-  std::ifstream err(errFile, std::ios::binary);
-  std::ostringstream e;
-  e << err.rdbuf();
-  run.err = e.str();
-  return run;
+  return RunTool(SKARROW_MAPCHECK, args, scratch);
 }
 
 // A room of rows 1-23 inside a solid frame; Put(column, row, text).
@@ -347,12 +316,10 @@ TEST_F(Pictures, TheGraphOfABrokenCatacombShowsWhatIsWrong) {
   const std::string svg = dir_.path() + "/catacombs.svg";
   const ToolRun drawn = MapCheck({"--graph-svg", svg, dir_.path()}, dir_.path());
   ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-  std::ifstream in(svg);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("<svg"), std::string::npos);
-  EXPECT_NE(text.str().find("cannot be reached"), std::string::npos);
-  EXPECT_NE(text.str().find("a&quot;b\\c: set by trigger k in room 1"), std::string::npos) << text.str();
+  const std::string text = ReadWholeFile(svg);
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("cannot be reached"), std::string::npos);
+  EXPECT_NE(text.find("a&quot;b\\c: set by trigger k in room 1"), std::string::npos) << text;
 }
 
 TEST_F(Pictures, TheGraphOfTheBundledCatacombsIsDrawnByGraphviz) {

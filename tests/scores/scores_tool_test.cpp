@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,50 +19,12 @@
 #include "league/league_format.h"
 #include "support/league_games.h"
 #include "support/pty_harness.h"
+#include "support/tool_run.h"
 
 namespace skarrow {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-  int64_t ms = 0;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a program with standard output and error into files, as cron does.
-ToolRun RunProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& scratch) {
-  const std::string outFile = scratch + "/stdout.txt";
-  const std::string errFile = scratch + "/stderr.txt";
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::freopen(outFile.c_str(), "wb", stdout);
-    std::freopen(errFile.c_str(), "wb", stderr);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ToolRun run;
-  run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(outFile);
-  run.err = ReadAll(errFile);
-  return run;
-}
 
 // A score file in the door's form: score and text lines, CR LF.
 std::string ScoreList(const std::vector<std::pair<int, std::string>>& entries) {
@@ -124,7 +85,7 @@ class ScoresTool : public ::testing::Test {
 
   ToolRun Scores(std::vector<std::string> args) {
     args.push_back(dir_.path());
-    return RunProgram(SKARROW_SCORES, args, out_.path());
+    return RunTool(SKARROW_SCORES, args, out_.path());
   }
 
   // The three forms written in one run into files of out_, as a cron line
@@ -141,7 +102,7 @@ class ScoresTool : public ::testing::Test {
     const ToolRun run = Scores({"--ansi", ansiFile, "--ascii", asciiFile, "--html", htmlFile});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     if (run.exitCode != 0) return {};
-    return Forms{ReadAll(ansiFile), ReadAll(asciiFile), ReadAll(htmlFile)};
+    return Forms{ReadWholeFile(ansiFile), ReadWholeFile(asciiFile), ReadWholeFile(htmlFile)};
   }
 
   ScratchDir dir_;  // the door folder
@@ -254,11 +215,11 @@ TEST_F(ScoresTool, ReadsUnderTheDoorsLocksAndNeverChangesTheFile) {
   release.join();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_GE(run.ms, 2000) << "it waited for the update";
-  EXPECT_NE(ReadAll(out_.path() + "/page.html").find("Ann who escaped from room 14"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(out_.path() + "/page.html").find("Ann who escaped from room 14"), std::string::npos);
 
   struct stat after {};
   ::stat(path.c_str(), &after);
-  EXPECT_EQ(ReadAll(path), list);
+  EXPECT_EQ(ReadWholeFile(path), list);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -546,7 +507,7 @@ TEST_F(ScoresTool, ReadsTheLeagueTableAndChangesNoFileOfIt) {
       ::stat(e.path().c_str(), &st);
       files.push_back(e.path().string() + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) +
                       "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-                      (e.is_regular_file() ? ReadAll(e.path()) : std::string("folder")));
+                      (e.is_regular_file() ? ReadWholeFile(e.path()) : std::string("folder")));
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -556,12 +517,12 @@ TEST_F(ScoresTool, ReadsTheLeagueTableAndChangesNoFileOfIt) {
   const std::string bulletin = out_.path() + "/scores.asc";
   const ToolRun run = Scores({"--html", page, "--ascii", bulletin});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(ReadAll(page).find("<td class=\"text\">Jo Bloggs</td>"), std::string::npos);
-  EXPECT_NE(ReadAll(bulletin).find(" 1]  1230 ACME "), std::string::npos);
+  EXPECT_NE(ReadWholeFile(page).find("<td class=\"text\">Jo Bloggs</td>"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(bulletin).find(" 1]  1230 ACME "), std::string::npos);
   EXPECT_EQ(snapshot(), before) << "nothing of the door folder changed or made";
 
-  const std::string pageBefore = ReadAll(page);
-  const std::string bulletinBefore = ReadAll(bulletin);
+  const std::string pageBefore = ReadWholeFile(page);
+  const std::string bulletinBefore = ReadWholeFile(bulletin);
   struct Case {
     const char* what;
     const char* file;
@@ -580,8 +541,8 @@ TEST_F(ScoresTool, ReadsTheLeagueTableAndChangesNoFileOfIt) {
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find(c.says), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("--no-league"), std::string::npos) << failed.err;
-    EXPECT_EQ(ReadAll(page), pageBefore);
-    EXPECT_EQ(ReadAll(bulletin), bulletinBefore);
+    EXPECT_EQ(ReadWholeFile(page), pageBefore);
+    EXPECT_EQ(ReadWholeFile(bulletin), bulletinBefore);
   }
 }
 
@@ -609,11 +570,11 @@ std::vector<std::string> ReadBackInChromium(const ScratchDir& out, const std::st
   // Chromium refuses to run as root inside its sandbox.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");
   args.push_back("file://" + page);
-  const ToolRun browser = RunProgram("/usr/bin/chromium", args, out.path());
+  const ToolRun browser = RunTool("/usr/bin/chromium", args, out.path());
   EXPECT_EQ(browser.exitCode, 0) << browser.err;
   EXPECT_TRUE(fs::exists(shot)) << browser.err;
   if (browser.exitCode != 0 || !fs::exists(shot)) return {};
-  const ToolRun ocr = RunProgram("/usr/bin/tesseract", {shot, "-", "--psm", "6"}, out.path());
+  const ToolRun ocr = RunTool("/usr/bin/tesseract", {shot, "-", "--psm", "6"}, out.path());
   EXPECT_EQ(ocr.exitCode, 0) << ocr.err;
   std::vector<std::string> lines;
   std::istringstream text(ocr.out);
