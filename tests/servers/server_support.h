@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/loopback.h"
 #include "support/pty_harness.h"
 
 namespace skarrow {
@@ -65,18 +66,11 @@ inline std::string FakeTimeLibrary() {
 
 // A loopback port that nothing listens on now.
 inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
+  const int fd = LoopbackListener(address);
+  if (fd < 0) return 0;
   ::close(fd);
-  return port;
+  return ntohs(address.sin_port);
 }
 
 // Whether a socket listens on 127.0.0.1:port (from /proc, so that asking
