@@ -322,6 +322,19 @@ TEST_F(Pictures, TheGraphOfABrokenCatacombShowsWhatIsWrong) {
   EXPECT_NE(text.find("a&quot;b\\c: set by trigger k in room 1"), std::string::npos) << text;
 }
 
+// The plain listing gives a flag name as the file spells it, on one line,
+// even one that holds a backslash and an 'n' (DOT's own line break).
+TEST_F(Pictures, ThePlainGraphKeepsAFlagNameWhole) {
+  dir_.Write("PEDEPARM.TXT", "@DEFFLAG A\\nB\r\n");
+  dir_.Write("MAP1.TXT", "@START DIR=E\r\n@DOOR CHAR=1 DEST=0 CHKFLAGS1=A\\nB SIGN1=#\r\n@TRIG CHAR=k SETFLAGS1=A\\nB\r\n" +
+                             Layout().Put(10, 12, "S").Put(78, 12, "1").Put(40, 10, "k").Text());
+  const ToolRun run = MapCheck({"--graph", "--plain", dir_.path()}, dir_.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("opens when A\\nB set\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("A\\nB: set by trigger k in room 1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("A\\\n"), std::string::npos) << "a name split at its backslash: " << run.out;
+}
+
 TEST_F(Pictures, TheGraphOfTheBundledCatacombsIsDrawnByGraphviz) {
   if (::access("/usr/bin/dot", X_OK) != 0) GTEST_SKIP() << "no Graphviz: apt install graphviz";
   const std::string png = dir_.path() + "/catacombs.png";
