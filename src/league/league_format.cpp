@@ -19,7 +19,7 @@ constexpr std::string_view kSignatureWord = "signature hmac-sha256 ";
 // damaged or hostile file can make a reader keep.
 constexpr int64_t kGameLimit = 10'000'000;
 
-std::array<uint32_t, 256> CrcTable() {
+constexpr std::array<uint32_t, 256> CrcTable() {
   std::array<uint32_t, 256> table{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
@@ -28,6 +28,10 @@ std::array<uint32_t, 256> CrcTable() {
   }
   return table;
 }
+
+// Made once, when the program is compiled: every line of a journal and of
+// a packet is checked with it.
+constexpr std::array<uint32_t, 256> kCrcTable = CrcTable();
 
 std::string Hex8(uint32_t value) {
   char text[9];
@@ -210,9 +214,8 @@ void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 
 uint32_t LeagueCrc32(std::string_view bytes) {
   static_assert(sizeof(uint32_t) == 4);
-  const std::array<uint32_t, 256> table = CrcTable();
   uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  for (unsigned char b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
