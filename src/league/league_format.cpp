@@ -393,21 +393,30 @@ bool ParseJournal(std::string_view text, JournalContent& journal, std::string& w
   while (lines.Next(line)) {
     LeagueGame game;
     int64_t number = 0;
-    std::string ignored;
-    if (lines.Unended() || !CheckedLine(line, content) || content.compare(0, 5, "game ") != 0) {
-      ++journal.damagedLines;
-      continue;
-    }
-    const std::size_t space = content.find(' ', 5);
-    if (space == std::string_view::npos || !ParseNumber(content.substr(5, space - 5), 1, kGameLimit * 100, number) ||
-        !ParseGameFields(content.substr(space + 1), game, ignored) ||
-        game.id != JournalGameId(journal.head, number) || game.board != journal.head.board) {
+    if (lines.Unended() || !ParseJournalGameLine(journal.head, line, number, game)) {
       ++journal.damagedLines;
       continue;
     }
     journal.lastNumber = std::max(journal.lastNumber, number);
     journal.games.emplace_back(number, std::move(game));
   }
+  return true;
+}
+
+bool ParseJournalGameLine(const JournalHead& head, std::string_view line, int64_t& number, LeagueGame& game) {
+  std::string_view content;
+  if (!CheckedLine(line, content) || content.compare(0, 5, "game ") != 0) return false;
+  const std::size_t space = content.find(' ', 5);
+  int64_t n = 0;
+  LeagueGame g;
+  std::string ignored;
+  if (space == std::string_view::npos || !ParseNumber(content.substr(5, space - 5), 1, kGameLimit * 100, n) ||
+      !ParseGameFields(content.substr(space + 1), g, ignored) || g.id != JournalGameId(head, n) ||
+      g.board != head.board) {
+    return false;
+  }
+  number = n;
+  game = std::move(g);
   return true;
 }
 

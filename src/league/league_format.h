@@ -87,6 +87,10 @@ struct JournalContent {
   bool endsWithLineFeed = true;
 };
 bool ParseJournal(std::string_view text, JournalContent& journal, std::string& why);
+// Reads one game line of the journal that `head` begins (`line` without its
+// line feed): false when its checksum fails or it is not a game of that
+// journal, a line ParseJournal counts as damaged.
+bool ParseJournalGameLine(const JournalHead& head, std::string_view line, int64_t& number, LeagueGame& game);
 // The id of game `number` of a journal.
 std::string JournalGameId(const JournalHead& head, int64_t number);
 

@@ -60,12 +60,11 @@ LeagueStatus RecordLeagueGame(Platform& platform, const LeagueGame& game, std::s
     why = Errno("cannot read", kLeagueJournalFile, error);
     return LeagueStatus::Failed;
   }
-  std::string headLine;
   std::string line;
-  JournalContent journal;
+  JournalHead head;
+  bool haveHead = false;
   int64_t lastNumber = 0;
   bool endsWithLineFeed = true;
-  std::string problem;
   for (int c = 0; c >= 0;) {
     c = file->Get();
     if (c >= 0) line += static_cast<char>(c);
@@ -80,32 +79,38 @@ LeagueStatus RecordLeagueGame(Platform& platform, const LeagueGame& game, std::s
     }
     if (line.empty()) break;
     endsWithLineFeed = line.back() == '\n';
-    if (headLine.empty()) {
-      headLine = line;
-      if (!ParseJournal(headLine, journal, problem)) {
+    if (!haveHead) {
+      JournalContent begun;
+      std::string problem;
+      if (!ParseJournal(line, begun, problem)) {
         why = std::string(kLeagueJournalFile) + ": " + problem;
         return LeagueStatus::Failed;
       }
-    } else if (ParseJournal(headLine + line, journal, problem) && !journal.games.empty()) {
-      lastNumber = std::max(lastNumber, journal.games.back().first);
+      head = begun.head;
+      haveHead = true;
+    } else if (endsWithLineFeed) {
+      // A line without its line feed is a tail torn by a crash.
+      int64_t number = 0;
+      LeagueGame recorded;
+      if (ParseJournalGameLine(head, std::string_view(line).substr(0, line.size() - 1), number, recorded)) {
+        lastNumber = std::max(lastNumber, number);
+      }
     }
     line.clear();
   }
   file.reset();
-  if (headLine.empty()) {
+  if (!haveHead) {
     why = std::string(kLeagueJournalFile) + ": the journal's first line is not whole";
     return LeagueStatus::Failed;
   }
-  journal.lastNumber = lastNumber;
-  journal.endsWithLineFeed = endsWithLineFeed;
   // The board keeps the name its journal began with: the ids already given
   // out carry it.
   LeagueGame entry = game;
-  entry.board = journal.head.board;
-  const int64_t number = journal.lastNumber + 1;
-  entry.id = JournalGameId(journal.head, number);
+  entry.board = head.board;
+  const int64_t number = lastNumber + 1;
+  entry.id = JournalGameId(head, number);
   // One write: the line end that a torn line lacks, then the new line.
-  std::string record(journal.endsWithLineFeed ? 0 : 1, '\n');
+  std::string record(endsWithLineFeed ? 0 : 1, '\n');
   record.append(JournalGameLine(number, entry));
   if (platform.AppendFile(kLeagueJournalFile, record, error) != OpenStatus::Ok) {
     why = Errno("cannot write", kLeagueJournalFile, error);
