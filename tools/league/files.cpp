@@ -218,6 +218,22 @@ int64_t NowSeconds() {
   return static_cast<int64_t>(::time(nullptr));
 }
 
+std::string FileStamp() {
+  std::string stamp = FormatUtc(NowSeconds());
+  for (char& c : stamp) {
+    if (c == ':') c = '-';
+  }
+  return stamp;
+}
+
+bool IsDeliveredName(const std::string& name, std::string_view suffix) {
+  if (name.empty() || name[0] == '.') return false;
+  const std::size_t at = name.rfind(suffix);
+  if (at == std::string::npos) return false;
+  const std::string rest = name.substr(at + suffix.size());
+  return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos);
+}
+
 void LogLine(const std::string& logFile, const std::string& line, bool loud) {
   const std::string text = FormatUtc(NowSeconds()) + " [" + std::to_string(::getpid()) + "] " + line + "\n";
   const int fd = ::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -357,6 +373,11 @@ std::string Args::Option(const std::string& name, const std::string& fallback) c
 
 bool Args::Has(const std::string& name) const {
   return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "skarrow-league: %s\n", why.c_str());
+  return 1;
 }
 
 }  // namespace skarrow::league

@@ -17,7 +17,6 @@ namespace skarrow::league {
 namespace {
 
 constexpr std::size_t kPacketLimit = 64u << 20;
-constexpr const char* kDomain = "skarrow";
 
 struct Hub {
   std::string dir;
@@ -45,11 +44,6 @@ bool OpenHub(const Args& args, Hub& hub, Ledger& ledger, std::string& why) {
     return false;
   }
   return ledger.Open(hub.Path("ledger.db"), false, why);
-}
-
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "skarrow-league: %s\n", why.c_str());
-  return 1;
 }
 
 // binkd's node lines, one per member, each with its fileboxes: what a member
@@ -109,14 +103,7 @@ struct Disposal {
 
 // Packets are .lpk files, not FTN mail packets (.pkt), which binkd renames
 // by a scheme of its own when one of the name is there already.
-bool IsPacketName(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  std::size_t at = name.rfind(".lpk");
-  if (at == std::string::npos) return false;
-  const std::string rest = name.substr(at + 4);
-  // binkd keeps a second file of the same name as "name.1", "name.2", ...
-  return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos);
-}
+bool IsPacketName(const std::string& name) { return IsDeliveredName(name, ".lpk"); }
 
 // Checks one packet from `board`'s inbox; on success its games and the
 // packet enter the ledger (inside the merge's transaction). Returns the
@@ -183,11 +170,7 @@ std::string MergePacket(Hub& hub, Ledger& ledger, const HubState& state, const s
 
 // A fresh, unused name in the quarantine: never one a packet or a peer chose.
 std::string QuarantineName(const Hub& hub, const std::string& board, const std::string& sha) {
-  std::string stamp = FormatUtc(NowSeconds());
-  for (char& c : stamp) {
-    if (c == ':') c = '-';
-  }
-  return hub.Path("quarantine/" + board + "/" + stamp + "-" + sha.substr(0, 16) + ".lpk");
+  return hub.Path("quarantine/" + board + "/" + FileStamp() + "-" + sha.substr(0, 16) + ".lpk");
 }
 
 // Places the current revision of the table in the outbox of every member

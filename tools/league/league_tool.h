@@ -44,6 +44,12 @@ class FolderLock {
 };
 
 int64_t NowSeconds();
+// The time now as it may stand in a file name: "2027-01-03T19-53-10Z".
+std::string FileStamp();
+// A name binkd delivers a file of the kind `suffix` ends (".lpk", ".tbl")
+// under: ending in `suffix`, or in `suffix` and ".<n>", the name binkd gives
+// a second file of one name. Never a dot name (a work file).
+bool IsDeliveredName(const std::string& name, std::string_view suffix);
 
 // One line to the league's log file (with the time in front) and, for
 // `loud`, to standard error as well.
@@ -74,6 +80,12 @@ bool ValidAddress(const std::string& address, int& zone);
 bool ValidHostPort(const std::string& text);
 
 // ---- the commands ----
+// The FTN domain of the league's binkd sessions: the hub's configuration
+// and every member's name the same one.
+inline constexpr const char* kDomain = "skarrow";
+// "skarrow-league: <why>" on standard error; the command's exit status, 1.
+int Fail(const std::string& why);
+
 struct Args {
   std::vector<std::string> words;  // what is not an option
   std::vector<std::pair<std::string, std::string>> options;

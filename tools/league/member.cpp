@@ -24,7 +24,6 @@ namespace {
 constexpr std::size_t kTableLimit = 256u << 20;
 constexpr std::size_t kJournalLimit = 1u << 30;
 constexpr std::size_t kBulletinEntries = 15;
-constexpr const char* kDomain = "skarrow";
 
 struct Member {
   std::string door;  // the door folder
@@ -33,11 +32,6 @@ struct Member {
   std::string Path(const std::string& name) const { return door + "/league/" + name; }
   std::string Log() const { return Path("league.log"); }
 };
-
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "skarrow-league: %s\n", why.c_str());
-  return 1;
-}
 
 bool OpenMember(const Args& args, Member& member, bool withKey, std::string& why) {
   member.door = Absolute(args.Option("door", "."));
@@ -55,28 +49,12 @@ bool OpenMember(const Args& args, Member& member, bool withKey, std::string& why
   return !withKey || ReadKeyFile(member.Path("league.key"), member.keyHex, why);
 }
 
-bool IsTableName(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  const std::size_t at = name.rfind(".tbl");
-  if (at == std::string::npos) return false;
-  const std::string rest = name.substr(at + 4);
-  return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos);
-}
-
 // The table the door shows now, if there is one.
 bool InstalledTable(const Member& member, LeagueTable& table) {
   int error = 0;
   const auto text = ReadFile(member.Path("table.dat"), kTableLimit, error);
   std::string why;
   return text && ParseTableBody(*text, table, why);
-}
-
-std::string Stamp() {
-  std::string stamp = FormatUtc(NowSeconds());
-  for (char& c : stamp) {
-    if (c == ':') c = '-';
-  }
-  return stamp;
 }
 
 // Takes the newest table of the league from the inbox, by the season and
@@ -93,7 +71,7 @@ bool InstallTables(Member& member, std::string& why) {
   LeagueTable best;
   std::vector<std::string> seen;
   for (const std::string& name : RegularFiles(inbox)) {
-    if (!IsTableName(name)) continue;
+    if (!IsDeliveredName(name, ".tbl")) continue;
     const std::string path = inbox + "/" + name;
     int error = 0;
     const auto text = ReadFile(path, kTableLimit, error);
@@ -116,7 +94,7 @@ bool InstallTables(Member& member, std::string& why) {
       // (or by two events in one second) must not overwrite each other.
       std::string to;
       for (int n = 0; to.empty() || Exists(to); ++n) {
-        to = member.Path("quarantine/" + Stamp() + "-" + std::to_string(n) + ".tbl");
+        to = member.Path("quarantine/" + FileStamp() + "-" + std::to_string(n) + ".tbl");
       }
       if (::rename(path.c_str(), to.c_str()) != 0) ::unlink(path.c_str());
       LogLine(member.Log(), "quarantined " + EscapeLeagueWord(name) + " from the inbox: " + problem + " -> " + to, true);
