@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/posix/node_monitor.h"
 
@@ -23,25 +24,23 @@ namespace {
 
 constexpr int kStatusWaitMs = 2000;
 
-// A user for the sysop: "nobody (uid 65534)", or "uid 1234" without a name.
-std::string Who(uid_t uid) {
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[1024];
-  const std::string number = "uid " + std::to_string(uid);
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    return std::string(found->pw_name) + " (" + number + ")";
-  }
-  return number;
-}
-
-std::string UserName(uid_t uid) {
+// The user's name in the user database, if it has one.
+std::optional<std::string> NameOf(uid_t uid) {
   passwd entry{};
   passwd* found = nullptr;
   char buffer[1024];
   if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
-  return "uid " + std::to_string(uid);
+  return std::nullopt;
 }
+
+// A user for the sysop: "nobody (uid 65534)", or "uid 1234" without a name.
+std::string Who(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid);
+  const std::optional<std::string> name = NameOf(uid);
+  return name ? *name + " (" + number + ")" : number;
+}
+
+std::string UserName(uid_t uid) { return NameOf(uid).value_or("uid " + std::to_string(uid)); }
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
