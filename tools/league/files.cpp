@@ -78,8 +78,13 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t limit, 
     error = errno;
     return std::nullopt;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > limit) {
     error = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
     ::close(fd);
     return std::nullopt;
