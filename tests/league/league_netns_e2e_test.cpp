@@ -63,7 +63,10 @@ class Hosts {
   }
   std::string MakeHost(int n) {
     const std::string ns = Host(n);
-    const std::string veth = "v" + std::to_string(n);
+    // Appended, not "v" + ...: GCC 12 at -O3 takes that for an overlapping
+    // copy (a false -Wrestrict).
+    std::string veth = "v";
+    veth += std::to_string(n);
     auto r = Run({"ip", "netns", "add", ns});
     if (r.code != 0) return r.output;
     made_.push_back(ns);
@@ -112,7 +115,8 @@ TEST(LeagueNetns, ManyBoardsConvergeWithinTwoRoundsAfterTheFaults) {
   net.InitHub(hosts.Address(0) + ":24554");
   std::vector<std::string> names;
   for (int i = 1; i <= boards; ++i) {
-    names.push_back("B" + std::to_string(i));
+    names.push_back("B");  // appended, for the same false -Wrestrict
+    names.back() += std::to_string(i);
     net.AddBoard(names.back(), i, hosts.Address(i) + ":24554");
     net.SetBoardPrefix(names.back(), hosts.Exec(i));
   }
